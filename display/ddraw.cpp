@@ -1,0 +1,1 @@
+// The display module (being written).

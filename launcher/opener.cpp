@@ -1,0 +1,1 @@
+// The launcher window (being written).

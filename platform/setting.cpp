@@ -1,0 +1,71 @@
+#include "setting.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace pelk {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<double> parseSetting(std::string_view text, std::string_view userDecimal) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && isBlank(text[b])) ++b;
+  while (e > b && isBlank(text[e - 1])) --e;
+  text = text.substr(b, e - b);
+
+  // Rebuild the number in the plain form that from_chars reads: [-]digits[.digits][e[-]digits].
+  std::string plain;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') plain += '-';
+    ++i;
+  }
+  int digits = 0;
+  bool separator = false;
+  while (i < text.size()) {
+    if (isDigit(text[i])) {
+      plain += text[i++];
+      ++digits;
+    } else if (!separator && text[i] == '.') {
+      plain += '.';
+      separator = true;
+      ++i;
+    } else if (!separator && !userDecimal.empty() && text.substr(i).starts_with(userDecimal)) {
+      plain += '.';
+      separator = true;
+      i += userDecimal.size();
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      if (text[i] == '-') plain += '-';
+      ++i;
+    }
+    int expDigits = 0;
+    while (i < text.size() && isDigit(text[i])) {
+      plain += text[i++];
+      ++expDigits;
+    }
+    if (expDigits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+
+  double value = 0;
+  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace pelk

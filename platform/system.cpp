@@ -1,0 +1,26 @@
+#include "system.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pelk {
+namespace {
+System* current = nullptr;
+}
+
+System& sys() {
+  if (current == nullptr) {
+    std::fputs("pelk: no system set\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+void setSystem(System* system) { current = system; }
+
+void endProgramNow() {
+  sys().endProgram();
+  throw ProgramEnd{};
+}
+
+}  // namespace pelk

@@ -1,0 +1,138 @@
+#pragma once
+// What the program needs from the desktop it runs on: the event pump, the game window, the
+// keyboard, the executable's folder, starting a program, message boxes, the clock and ending
+// at once. One System serves the whole process: the real desktop (SDL + Qt) or a headless
+// stand-in used by the tests and the replay tool.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+struct SDL_Window;
+
+namespace pelk {
+
+// One byte per DirectInput key code; 0x80 for a key that is down, 0 for one that is up.
+using KeyState = std::array<std::uint8_t, 256>;
+
+// Thrown by the game's own code right after System::endProgram() has returned. The desktop's
+// endProgram never returns; a test system records the end and returns, and this unwinds the
+// game back to the runner so that nothing more of the ended program runs.
+struct ProgramEnd {};
+
+// A monotonic clock in seconds, and a sleep to an absolute time on it (frame pacing).
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double now() = 0;
+  virtual void sleepUntil(double t) = 0;
+};
+
+// The game view's window events, delivered only inside System::DoEvents.
+class GameViewEvents {
+ public:
+  virtual ~GameViewEvents() = default;
+  // button: 1 left, 2 right, 4 middle (the one that caused a press; 0 or a mask for moves);
+  // x, y in back-buffer pixels.
+  virtual void Form_MouseMove(int button, int shift, float x, float y) = 0;
+  virtual void Form_MouseDown(int button, int shift, float x, float y) = 0;
+  // The window manager asked to close the game window (Alt+F4), or the process was asked to
+  // stop (SIGINT, SIGTERM).
+  virtual void closeRequested() = 0;
+};
+
+// A top-level window as the display and the keyboard see it.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual void Show() = 0;
+  virtual void Close() = 0;
+  virtual bool isOpen() const = 0;
+  // The SDL window behind it; nullptr for a headless window (the display then presents to
+  // memory).
+  virtual SDL_Window* sdl() = 0;
+};
+
+// The launcher as the game view sees it.
+class LauncherView {
+ public:
+  virtual ~LauncherView() = default;
+  virtual std::string Text1() const = 0;  // TIME SPEED, as typed (UTF-8)
+  virtual std::string Text2() const = 0;  // COUNT SPEED, as typed (UTF-8)
+  virtual std::string decimalPoint() const = 0;  // the user's decimal separator
+  virtual void Show() = 0;
+};
+
+// The game view as the launcher sees it.
+class GameViewHandle {
+ public:
+  virtual ~GameViewHandle() = default;
+  // First call: opens the game view and runs the whole game inside the call. Later calls only
+  // show the window that is already there.
+  virtual void Show() = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Runs every pending event of the program's windows (Qt's and SDL's); returns the number of
+  // the program's windows that are open.
+  virtual int DoEvents() = 0;
+
+  // The borderless black game window "Form1", not yet shown; its events go to `events`.
+  virtual std::unique_ptr<Window> createGameWindow(GameViewEvents& events) = 0;
+
+  // False when the keyboard cannot be read at all (no video/event subsystem).
+  virtual bool keyboardAvailable() = 0;
+  // A sample of every key now; all up while the game window lacks the keyboard focus.
+  // False on failure.
+  virtual bool keyboardState(KeyState& out) = 0;
+
+  // Shows or hides the system mouse pointer.
+  virtual void ShowCursor(bool show) = 0;
+
+  // Full path of the running executable, and of the folder holding it (no trailing separator).
+  virtual std::string exePath() = 0;
+  virtual std::string exeFolder() = 0;
+  // Folder that holds "gamedata/images": beside the executable if it is there, otherwise the
+  // installed data folder.
+  virtual std::string dataFolder() = 0;
+
+  // Starts the program at `path` detached, with no shell and no arguments. False if it could
+  // not be started.
+  virtual bool startProgram(const std::string& path) = 0;
+  // Opens an http(s) address in the user's browser; anything else is refused (false).
+  virtual bool openUrl(const std::string& url) = 0;
+  // A message box titled "pelk" with only an OK button; returns when it is confirmed.
+  virtual void messageBox(const std::string& text) = 0;
+
+  // Restores the display (through the hook below) and ends the process at once: no close
+  // handler runs. A test system records the call and returns instead.
+  virtual void endProgram() = 0;
+
+  virtual Clock& clock() = 0;
+
+  // Set by the display while it holds the screen, so that any end of the program gives the
+  // desktop back first.
+  void setRestoreHook(std::function<void()> hook) { restoreHook_ = std::move(hook); }
+
+ protected:
+  void runRestoreHook() {
+    if (auto hook = std::exchange(restoreHook_, nullptr)) hook();
+  }
+
+ private:
+  std::function<void()> restoreHook_;
+};
+
+// The process's one System. setSystem does not take ownership.
+System& sys();
+void setSystem(System* system);
+
+// Ends the program through sys(); never returns (throws ProgramEnd if the system returned).
+[[noreturn]] void endProgramNow();
+
+}  // namespace pelk
