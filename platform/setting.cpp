@@ -1,5 +1,6 @@
 #include "setting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -9,6 +10,25 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// For a number that from_chars found out of range: true when it is too close to zero rather
+// than too large. `plain` is [-]digits[.digits][e[-]digits] with at least one non-zero digit.
+bool tooSmall(const std::string& plain) {
+  const std::size_t ePos = plain.find('e');
+  const std::string mantissa = plain.substr(0, ePos);
+  long exponent = 0;
+  if (ePos != std::string::npos) {
+    const char* first = plain.data() + ePos + 1;
+    const char* last = plain.data() + plain.size();
+    if (std::from_chars(first, last, exponent).ec != std::errc()) return plain[ePos + 1] == '-';
+  }
+  // Decimal order of the first non-zero digit, before the exponent.
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t firstDigit = mantissa.find_first_of("123456789");
+  const long order = firstDigit < point ? static_cast<long>(point - firstDigit) - 1
+                                        : -static_cast<long>(firstDigit - point);
+  return order + exponent < 0;
+}
 
 }  // namespace
 
@@ -62,6 +82,7 @@ std::optional<double> parseSetting(std::string_view text, std::string_view userD
 
   double value = 0;
   const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec == std::errc::result_out_of_range && tooSmall(plain)) return plain[0] == '-' ? -0.0 : 0.0;
   if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
