@@ -55,9 +55,11 @@ jpeg background 472 339
 jpeg title 297 123
 
 # The window icon: 39 x 37 with a 256-colour palette, the square head centred.
+# The icon's mask is all-or-nothing, so settle the edge first; quantising
+# before that would lose the mask altogether.
 svg_png "$here/icon.svg" 37 37 "$tmp/icon37.png"
 "$magick" "$tmp/icon37.png" -background none -gravity center -extent 39x37 \
-  -strip -colors 256 "ICO:$resources/icon.ico"
+  -channel A -threshold 50% +channel -strip -colors 255 "ICO:$resources/icon.ico"
 
 for size in 16 32 48 64 128 256; do
   dir="$here/icons/hicolor/${size}x${size}/apps"

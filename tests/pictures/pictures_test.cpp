@@ -187,7 +187,16 @@ TEST(LauncherPictures, IconIs39By37WithA256ColourPalette) {
   EXPECT_EQ(le32(f, image + 4), 39u);
   EXPECT_EQ(le32(f, image + 8), 2u * 37u) << "colour rows plus mask rows";
   EXPECT_EQ(le16(f, image + 14), 8u) << "bits per pixel";
-  EXPECT_LE(le32(f, image + 32), 256u) << "palette entries";
+  const std::uint32_t colours = le32(f, image + 32);
+  EXPECT_LE(colours, 256u) << "palette entries";
+
+  // The transparency mask follows the palette and the 8-bit rows, bottom row
+  // first, 1 = see-through. The head is round, so its corners must be clear.
+  const std::size_t mask = image + 40 + 4 * (colours ? colours : 256) + 40 * 37;
+  const std::size_t maskStride = 8;  // 39 bits padded to 32-bit words
+  ASSERT_GE(f.size(), mask + maskStride * 37);
+  for (std::size_t row : {std::size_t{0}, std::size_t{36}})
+    EXPECT_TRUE(f[mask + maskStride * row] & 0x80) << "icon corner in mask row " << row << " is opaque";
 }
 
 TEST(DesktopIcons, PngsHaveTheirSizes) {
