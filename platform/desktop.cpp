@@ -1,0 +1,237 @@
+#include "desktop.h"
+
+#include <SDL.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "scancodes.h"
+
+#ifndef PELK_INSTALL_DATADIR
+#define PELK_INSTALL_DATADIR "/usr/share/pelk"
+#endif
+
+namespace pelk {
+namespace {
+
+class SteadyClock : public Clock {
+ public:
+  double now() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleepUntil(double t) override {
+    const auto when = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(t)));
+    std::this_thread::sleep_until(when);
+  }
+};
+
+class SdlWindow : public Window {
+ public:
+  SdlWindow(SDL_Window* w, GameViewEvents& events) : w_(w), events_(events) {}
+  ~SdlWindow() override { SDL_DestroyWindow(w_); }
+  void Show() override {
+    SDL_ShowWindow(w_);
+    SDL_RaiseWindow(w_);
+    open_ = true;
+  }
+  void Close() override {
+    SDL_HideWindow(w_);
+    open_ = false;
+  }
+  bool isOpen() const override { return open_; }
+  SDL_Window* sdl() override { return w_; }
+  GameViewEvents& events() { return events_; }
+  Uint32 id() const { return SDL_GetWindowID(w_); }
+
+ private:
+  SDL_Window* w_;
+  GameViewEvents& events_;
+  bool open_ = false;
+};
+
+// Mouse buttons as the game view's handlers number them.
+int buttonOf(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+int buttonsOf(Uint32 state) {
+  return (state & SDL_BUTTON_LMASK ? 1 : 0) | (state & SDL_BUTTON_RMASK ? 2 : 0) |
+         (state & SDL_BUTTON_MMASK ? 4 : 0);
+}
+
+// Shift 1, Ctrl 2, Alt 4.
+int shiftOf(SDL_Keymod mod) {
+  return (mod & KMOD_SHIFT ? 1 : 0) | (mod & KMOD_CTRL ? 2 : 0) | (mod & KMOD_ALT ? 4 : 0);
+}
+
+}  // namespace
+
+struct DesktopSystem::Private {
+  SteadyClock clock;
+  bool sdlTried = false;
+  bool sdlOk = false;
+  SdlWindow* game = nullptr;  // owned by the game view
+};
+
+DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
+
+DesktopSystem::~DesktopSystem() {
+  if (p_->sdlOk) SDL_Quit();
+}
+
+bool DesktopSystem::initSdl() {
+  if (!p_->sdlTried) {
+    p_->sdlTried = true;
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+  }
+  return p_->sdlOk;
+}
+
+int DesktopSystem::DoEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (p_->sdlOk) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      SdlWindow* g = p_->game;
+      if (g == nullptr) continue;
+      switch (e.type) {
+        case SDL_MOUSEMOTION:
+          if (e.motion.windowID == g->id()) {
+            g->events().Form_MouseMove(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
+                                       static_cast<float>(e.motion.x),
+                                       static_cast<float>(e.motion.y));
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.windowID == g->id()) {
+            g->events().Form_MouseDown(buttonOf(e.button.button), shiftOf(SDL_GetModState()),
+                                       static_cast<float>(e.button.x),
+                                       static_cast<float>(e.button.y));
+          }
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == g->id()) {
+            g->events().closeRequested();
+          }
+          break;
+        case SDL_QUIT:  // SIGINT or SIGTERM
+          g->events().closeRequested();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  int open = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) ++open;
+  }
+  if (p_->game != nullptr && p_->game->isOpen()) ++open;
+  return open;
+}
+
+std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
+  if (!initSdl()) return nullptr;
+  SDL_Window* w = SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
+                                   480, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (w == nullptr) {
+    std::fprintf(stderr, "pelk: SDL_CreateWindow: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  auto window = std::make_unique<SdlWindow>(w, events);
+  p_->game = window.get();
+  return window;
+}
+
+bool DesktopSystem::keyboardAvailable() { return initSdl(); }
+
+bool DesktopSystem::keyboardState(KeyState& out) {
+  out.fill(0);
+  if (!p_->sdlOk) return false;
+  // A window without the keyboard focus sees every key up, so that no key sticks.
+  if (p_->game == nullptr || SDL_GetKeyboardFocus() != p_->game->sdl()) return true;
+  int n = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&n);
+  for (int sc = 0; sc < n; ++sc) {
+    if (keys[sc] == 0) continue;
+    const std::uint8_t dik = dikFromScancode(static_cast<SDL_Scancode>(sc));
+    if (dik != 0) out[dik] = 0x80;
+  }
+  return true;
+}
+
+void DesktopSystem::ShowCursor(bool show) {
+  if (p_->sdlOk) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::string DesktopSystem::exePath() {
+  return QCoreApplication::applicationFilePath().toStdString();
+}
+
+std::string DesktopSystem::exeFolder() {
+  return QCoreApplication::applicationDirPath().toStdString();
+}
+
+std::string DesktopSystem::dataFolder() {
+  const QString beside = QCoreApplication::applicationDirPath();
+  if (QFileInfo(beside + "/gamedata/images").isDir()) return beside.toStdString();
+  return PELK_INSTALL_DATADIR;
+}
+
+bool DesktopSystem::startProgram(const std::string& path) {
+  // The program itself, by its full path: no shell, no PATH look-up, no arguments.
+  const QString program = QString::fromStdString(path);
+  if (!QFileInfo(program).isExecutable()) return false;
+  return QProcess::startDetached(program, {});
+}
+
+bool DesktopSystem::openUrl(const std::string& url) {
+  const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+  if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https")) return false;
+  return QDesktopServices::openUrl(u);
+}
+
+void DesktopSystem::messageBox(const std::string& text) {
+  std::fprintf(stderr, "pelk: %s\n", text.c_str());
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  QMessageBox box(QMessageBox::NoIcon, "pelk", QString::fromStdString(text), QMessageBox::Ok);
+  box.exec();
+}
+
+void DesktopSystem::endProgram() {
+  runRestoreHook();
+  if (p_->sdlOk) {
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_Quit();
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+Clock& DesktopSystem::clock() { return p_->clock; }
+
+}  // namespace pelk
