@@ -1,7 +1,17 @@
-// pelk: opens the launcher; the launcher opens the game view.
-#include <cstdio>
+// pelk: opens the launcher; the launcher opens the game view, which plays the whole game.
+#include <QApplication>
 
-int main() {
-  std::fputs("pelk: the launcher is not built yet\n", stderr);
-  return 1;
+#include "game/game.h"
+#include "launcher/opener.h"
+#include "platform/desktop.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  pelk::DesktopSystem desktop;
+  pelk::setSystem(&desktop);
+  pelk::Opener opener;
+  pelk::GameView game(opener);
+  opener.setGameView(&game);
+  opener.show();
+  return app.exec();
 }

@@ -1,0 +1,240 @@
+// pelk-replay: plays a scripted game through the real start-up and frame loop, headless, and
+// prints the game state after every pass, so that any game can be reproduced exactly.
+//
+//   settings TIME COUNT          the launcher's two texts (before the first pass)
+//   pass [N] [keys CODE,...]     N passes with exactly these DirectInput key codes down
+//   move X Y                     a pointer move, delivered in the next pass's yield
+//   press BUTTON X Y             a pointer press (1 left, 2 right, 4 middle), likewise
+//   dump FILE                    the last presented frame as a 24-bit BMP
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/minitdirectx.h"
+#include "game/runner.h"
+#include "platform/setting.h"
+
+namespace {
+
+using pelk::HeadlessRunner;
+
+struct Command {
+  enum Kind { Pass, Move, Press, Dump } kind;
+  long count = 1;
+  std::vector<int> keys;
+  int button = 0;
+  float x = 0, y = 0;
+  std::string file;
+};
+
+struct Script {
+  std::string time = "0.1", count = "1";
+  std::vector<Command> commands;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+  std::cerr << "pelk-replay: " << message << "\n";
+  std::exit(2);
+}
+
+std::optional<long> wholeNumber(const std::string& s, long lo, long hi) {
+  if (s.empty() || s.size() > 12) return std::nullopt;
+  std::size_t used = 0;
+  long v = 0;
+  try {
+    v = std::stol(s, &used);
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (used != s.size() || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::optional<float> coordinate(const std::string& s) {
+  const auto v = pelk::parseSetting(s);
+  if (!v || *v < -1e6 || *v > 1e6) return std::nullopt;
+  return static_cast<float>(*v);
+}
+
+Script parse(std::istream& in) {
+  Script script;
+  std::string line;
+  int lineNo = 0;
+  bool passSeen = false;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty() || w[0][0] == '#') continue;
+    const std::string bad = "line " + std::to_string(lineNo) + ": cannot read \"" + line + "\"";
+    Command c{};
+    if (w[0] == "settings" && w.size() == 3 && !passSeen) {
+      for (const std::string& text : {w[1], w[2]}) {
+        if (!pelk::parseSetting(text)) {
+          std::cerr << "refused: line " << lineNo << ": \"" << text << "\" is not a number\n";
+          std::exit(2);
+        }
+      }
+      script.time = w[1];
+      script.count = w[2];
+      continue;
+    } else if (w[0] == "pass" && w.size() <= 4) {
+      c.kind = Command::Pass;
+      std::size_t i = 1;
+      if (i < w.size() && w[i] != "keys") {
+        const auto n = wholeNumber(w[i++], 0, 100000000);
+        if (!n) fail(bad);
+        c.count = *n;
+      }
+      if (i < w.size()) {
+        if (w[i] != "keys" || i + 2 != w.size()) fail(bad);
+        std::stringstream codes(w[i + 1]);
+        for (std::string code; std::getline(codes, code, ',');) {
+          const auto k = wholeNumber(code, 0, 255);
+          if (!k) fail(bad);
+          c.keys.push_back(static_cast<int>(*k));
+        }
+      }
+      passSeen = true;
+    } else if (w[0] == "move" && w.size() == 3) {
+      c.kind = Command::Move;
+      const auto x = coordinate(w[1]), y = coordinate(w[2]);
+      if (!x || !y) fail(bad);
+      c.x = *x;
+      c.y = *y;
+    } else if (w[0] == "press" && w.size() == 4) {
+      c.kind = Command::Press;
+      const auto b = wholeNumber(w[1], 0, 7);
+      const auto x = coordinate(w[2]), y = coordinate(w[3]);
+      if (!b || !x || !y) fail(bad);
+      c.button = static_cast<int>(*b);
+      c.x = *x;
+      c.y = *y;
+    } else if (w[0] == "dump" && w.size() == 2) {
+      c.kind = Command::Dump;
+      c.file = w[1];
+    } else {
+      fail(bad);
+    }
+    script.commands.push_back(c);
+  }
+  return script;
+}
+
+// The last presented frame, each RGB565 pixel widened to 8 bits a channel by bit replication.
+bool dumpFrame(const std::string& file) {
+  const auto& frame = pelk::headlessScreen().last;
+  if (!frame) return false;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, frame->w, frame->h, 24,
+                                                    SDL_PIXELFORMAT_BGR24);
+  if (out == nullptr) return false;
+  for (int y = 0; y < frame->h; ++y) {
+    const auto* src = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(frame->pixels) +
+                                                      y * frame->pitch);
+    auto* dst = static_cast<Uint8*>(out->pixels) + y * out->pitch;
+    for (int x = 0; x < frame->w; ++x) {
+      const unsigned p = src[x];
+      const unsigned r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+      dst[3 * x + 0] = static_cast<Uint8>((b << 3) | (b >> 2));
+      dst[3 * x + 1] = static_cast<Uint8>((g << 2) | (g >> 4));
+      dst[3 * x + 2] = static_cast<Uint8>((r << 3) | (r >> 2));
+    }
+  }
+  const bool ok = SDL_SaveBMP(out, file.c_str()) == 0;
+  SDL_FreeSurface(out);
+  return ok;
+}
+
+void printPass(const pelk::GameView& g) {
+  const auto& s = g.st;
+  std::printf(
+      "pass=%ld pushcount=%.17g timecount=%.17g pose=%d movestep=%d spritex=%d spritey=%d "
+      "endframes=%d pulse=%d pulsefalling=%d mousex=%d mousey=%d presented=%d\n",
+      g.passes, s.pushcount, s.timecount, s.pose, s.movestep, s.spritex, s.spritey, s.endframes,
+      s.pulse, s.pulsefalling, s.mousex, s.mousey, g.flipped ? 1 : 0);
+}
+
+std::string dataFolder(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::canonical("/proc/self/exe", ec);
+  const fs::path self = ec ? fs::path(argv0) : exe;
+  for (const fs::path& dir : {self.parent_path(), self.parent_path().parent_path(),
+                              fs::path(PELK_INSTALL_DATADIR), fs::path(PELK_SOURCE_DIR)}) {
+    if (fs::is_directory(dir / "gamedata/images", ec)) return dir.string();
+  }
+  fail("no gamedata/images folder found");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) fail("usage: pelk-replay [SCRIPT]   (standard input without SCRIPT)");
+  Script script;
+  if (argc == 2) {
+    std::ifstream file(argv[1]);
+    if (!file) fail(std::string("cannot open ") + argv[1]);
+    script = parse(file);
+  } else {
+    script = parse(std::cin);
+  }
+
+  HeadlessRunner runner(dataFolder(argv[0]));
+  runner.text1 = script.time;
+  runner.text2 = script.count;
+  runner.game.onPassEnd = [&] { printPass(runner.game); };
+
+  std::size_t next = 0;  // next command
+  long left = 0;         // passes left of the current pass command
+  std::vector<int> keys;
+  const auto end = runner.run([&](long /*pass*/) {
+    while (left == 0) {
+      if (next == script.commands.size()) return false;
+      const Command& c = script.commands[next++];
+      switch (c.kind) {
+        case Command::Pass:
+          left = c.count;
+          keys = c.keys;
+          break;
+        case Command::Move:
+          runner.system.pointer.push_back({false, 0, 0, c.x, c.y});
+          break;
+        case Command::Press:
+          runner.system.pointer.push_back({true, c.button, 0, c.x, c.y});
+          break;
+        case Command::Dump:
+          if (!dumpFrame(c.file)) fail("cannot dump a frame to " + c.file);
+          break;
+      }
+    }
+    --left;
+    runner.system.keys.fill(0);
+    for (int k : keys) runner.system.keys[static_cast<std::size_t>(k)] = 0x80;
+    return true;
+  });
+
+  switch (end) {
+    case HeadlessRunner::End::Relaunch:
+      printPass(runner.game);
+      std::printf("relaunch pass=%ld\n", runner.game.passes);
+      break;
+    case HeadlessRunner::End::Quit:
+      if (runner.game.passes > 0) printPass(runner.game);
+      for (const std::string& m : runner.system.messages) std::cerr << m << "\n";
+      std::printf("quit pass=%ld\n", runner.game.passes);
+      break;
+    case HeadlessRunner::End::Running:
+    case HeadlessRunner::End::NoWindow:
+      std::printf("end pass=%ld\n", runner.game.passes - 1);
+      break;
+  }
+  return 0;
+}
