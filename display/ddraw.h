@@ -3,6 +3,7 @@
 // SDL_Surface in RGB565, like the 16-bit display mode the game was made for. Failures of
 // anything but BltFast throw DisplayError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -119,6 +120,12 @@ class DirectDraw7 {
                       std::int32_t refresh, std::int32_t flags);
   std::shared_ptr<DirectDrawSurface7> CreateSurface(const DDSURFACEDESC2& desc);
 
+  // Gives the desktop back (leaves full screen) while keeping the objects; for the restore hook
+  // that runs when the program ends with the display still held.
+  void leaveFullScreen();
+  // True once SetDisplayMode has succeeded and until the object goes.
+  bool displaySet() const;
+
  private:
   friend class DirectX7;
   struct Private;
@@ -135,8 +142,13 @@ class DirectX7 {
 
 // What a headless display (a window with no SDL window) has presented; for tests and tools.
 struct HeadlessScreen {
-  long presented = 0;           // frames presented since the last reset
+  long presented = 0;                 // frames presented since the last reset
   std::shared_ptr<SDL_Surface> last;  // copy of the last presented frame, RGB565 640 x 480
+  // Runs inside every present (headless or not), before the pacing wait: a test advances its
+  // fake clock here to stand for a present that blocks.
+  std::function<void()> onPresent;
+  // Makes SetDisplayMode fail, as on a display that cannot take 640 x 480 x 16.
+  bool refuseDisplayMode = false;
 };
 HeadlessScreen& headlessScreen();
 void resetHeadlessScreen();

@@ -1,1 +1,0 @@
-// The display module (being written).

@@ -1,0 +1,55 @@
+#pragma once
+// Holds the frame loop at 60 passes per second, whatever the display's refresh rate and
+// whether or not its present waits for the retrace.
+#include <cmath>
+
+#include "platform/system.h"
+
+namespace pelk {
+
+class FramePacer {
+ public:
+  static constexpr double kPeriod = 1.0 / 60.0;
+
+  // `snap` > 0 where the present itself waits for a 60 Hz retrace: a present that returns
+  // within `snap` of its deadline moves the schedule onto the display's own beat instead of
+  // sleeping against it. 0 keeps a pure clock schedule.
+  explicit FramePacer(double snap = 0) : snap_(snap) {}
+
+  // Runs `present`, then sleeps to the next deadline. Deadlines are absolute: base + n / 60,
+  // so no drift builds up. A pass more than one frame late re-bases the schedule on now,
+  // so a stall is never followed by a burst of catch-up frames.
+  template <typename Present>
+  void frame(Clock& clock, Present&& present) {
+    if (!started_) {
+      started_ = true;
+      base_ = clock.now();
+      n_ = 0;
+    }
+    present();
+    ++n_;
+    const double deadline = base_ + static_cast<double>(n_) * kPeriod;
+    const double now = clock.now();
+    const bool late = now > deadline + kPeriod;
+    const bool clockJumped = now < deadline - 2 * kPeriod;
+    const bool onBeat = snap_ > 0 && std::abs(now - deadline) <= snap_;
+    if (late || clockJumped || onBeat || !std::isfinite(now)) {
+      base_ = now;
+      n_ = 0;
+      ++rebases_;
+      return;
+    }
+    if (now < deadline) clock.sleepUntil(deadline);
+  }
+
+  long rebases() const { return rebases_; }
+
+ private:
+  double snap_;
+  bool started_ = false;
+  double base_ = 0;
+  long n_ = 0;
+  long rebases_ = 0;
+};
+
+}  // namespace pelk

@@ -1,0 +1,159 @@
+// DrawText's letters: one bold sans-serif face, opened once, and a small cache of rendered
+// texts (the game draws the same two titles every frame).
+#include "text.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "internal.h"
+
+namespace pelk::text {
+namespace {
+
+// Point size at 72 dpi, i.e. pixels: capitals about 9 px, lines 12 px high, "COUNT" about
+// 44 px wide in DejaVu Sans Bold, so it fits over a 50 px gauge.
+constexpr int kFontSize = 11;
+constexpr std::size_t kCacheSize = 32;
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+struct Font {
+  std::string overridePath;
+  bool tried = false;
+  bool reported = false;
+  std::string path;
+  TTF_Font* font = nullptr;
+  std::deque<std::pair<std::string, SurfacePtr>> cache;  // most recent first
+
+  ~Font() { close(); }
+  void close() {
+    cache.clear();
+    if (font != nullptr && TTF_WasInit()) TTF_CloseFont(font);
+    font = nullptr;
+    tried = false;
+  }
+};
+
+Font& state() {
+  static Font f;
+  return f;
+}
+
+// The file of the best bold sans-serif face fontconfig knows, and whether it is bold itself.
+std::string findFont(bool& isBold) {
+  std::string file;
+  isBold = false;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
+  if (pattern == nullptr) return file;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* f = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f != nullptr) {
+      file = reinterpret_cast<const char*>(f);
+    }
+    int weight = 0;
+    if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) {
+      isBold = weight >= FC_WEIGHT_BOLD;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+TTF_Font* font() {
+  Font& f = state();
+  if (f.tried) return f.font;
+  f.tried = true;
+  std::string problem;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    problem = std::string("SDL_ttf: ") + TTF_GetError();
+  } else {
+    bool isBold = true;
+    f.path = f.overridePath.empty() ? findFont(isBold) : f.overridePath;
+    if (f.path.empty()) {
+      problem = "no sans-serif font found through fontconfig";
+    } else if ((f.font = TTF_OpenFont(f.path.c_str(), kFontSize)) == nullptr) {
+      problem = f.path + ": " + TTF_GetError();
+    } else if (!isBold) {
+      TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);  // synthesised bold
+    }
+  }
+  if (f.font == nullptr) {
+    f.path.clear();
+    if (!f.reported) {
+      f.reported = true;
+      std::fprintf(stderr, "pelk: no font for the game's text, drawing none (%s)\n",
+                   problem.c_str());
+    }
+  }
+  return f.font;
+}
+
+// The text rendered solid: an 8-bit surface whose index 0 is the keyed background and
+// index 1 the letters.
+SDL_Surface* rendered(std::string_view text) {
+  Font& f = state();
+  for (auto it = f.cache.begin(); it != f.cache.end(); ++it) {
+    if (it->first == text) {
+      if (it != f.cache.begin()) {
+        auto entry = std::move(*it);
+        f.cache.erase(it);
+        f.cache.push_front(std::move(entry));
+      }
+      return f.cache.front().second.get();
+    }
+  }
+  TTF_Font* ttf = font();
+  if (ttf == nullptr || text.empty()) return nullptr;
+  const std::string s(text);
+  SurfacePtr surface(TTF_RenderUTF8_Solid(ttf, s.c_str(), SDL_Color{255, 255, 255, 255}));
+  if (!surface) return nullptr;
+  if (f.cache.size() >= kCacheSize) f.cache.pop_back();
+  f.cache.emplace_front(s, std::move(surface));
+  return f.cache.front().second.get();
+}
+
+}  // namespace
+
+void draw(SDL_Surface* dst, std::int64_t x, std::int64_t y, std::string_view text,
+          SDL_Color color) {
+  SDL_Surface* s = rendered(text);
+  if (s == nullptr || s->format->palette == nullptr || s->format->palette->ncolors < 2) return;
+  color.a = 255;
+  SDL_SetPaletteColors(s->format->palette, &color, 1, 1);
+  blitClipped(s, 0, 0, s->w, s->h, dst, x, y);
+}
+
+std::string fontFile() {
+  font();
+  return state().path;
+}
+
+void setFontFile(const std::string& path) {
+  Font& f = state();
+  f.close();
+  f.overridePath = path;
+  f.reported = false;
+}
+
+SDL_Point size(std::string_view text) {
+  TTF_Font* ttf = font();
+  SDL_Point p{0, 0};
+  if (ttf == nullptr || text.empty()) return p;
+  const std::string s(text);
+  if (TTF_SizeUTF8(ttf, s.c_str(), &p.x, &p.y) != 0) return SDL_Point{0, 0};
+  return p;
+}
+
+}  // namespace pelk::text
