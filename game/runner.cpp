@@ -7,7 +7,8 @@ namespace {
 struct StopRun {};
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(std::string dataFolder) : game(*this) {
+HeadlessRunner::HeadlessRunner(std::string dataFolder)
+    : game(*this), previous_(currentSystem()) {
   system.exeFolder_ = std::move(dataFolder);
   setSystem(&system);
   resetHeadlessScreen();
@@ -15,7 +16,7 @@ HeadlessRunner::HeadlessRunner(std::string dataFolder) : game(*this) {
 
 HeadlessRunner::~HeadlessRunner() {
   releasedisplay();
-  setSystem(nullptr);
+  setSystem(previous_);
 }
 
 HeadlessRunner::End HeadlessRunner::run(const std::function<bool(long)>& beforePass) {

@@ -48,6 +48,7 @@ class HeadlessRunner : public LauncherView {
   GameView game;
 
  private:
+  System* previous_;  // the system before this runner's, given back when it goes
 };
 
 }  // namespace pelk

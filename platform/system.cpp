@@ -18,6 +18,8 @@ System& sys() {
 
 void setSystem(System* system) { current = system; }
 
+System* currentSystem() { return current; }
+
 void endProgramNow() {
   sys().endProgram();
   throw ProgramEnd{};

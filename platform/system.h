@@ -131,6 +131,7 @@ class System {
 // The process's one System. setSystem does not take ownership.
 System& sys();
 void setSystem(System* system);
+System* currentSystem();  // nullptr when none is set
 
 // Ends the program through sys(); never returns (throws ProgramEnd if the system returned).
 [[noreturn]] void endProgramNow();

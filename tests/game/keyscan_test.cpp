@@ -106,7 +106,7 @@ TEST_F(KeyScan, PushUpRule) {
       {"holding left adds nothing more", {{kRight}, {kLeft}, {kLeft}, {kLeft}}, 1, 2, 10},
       {"right, idle passes, left", {{kRight}, {}, {}, {kLeft}}, 1, 2, 10},
       {"a letter in between spoils it", {{kRight}, {kA}, {kLeft}}, 0, 2, 10},
-      {"left ctrl in between spoils it", {{kRight}, {kLCtrl}, {kLeft}}, 0, 2, 40},
+      {"left ctrl in between spoils it", {{kRight}, {kLCtrl}, {kLeft}}, 0, 2, 10},
       {"down arrow alone in between spoils it", {{kRight}, {kDown}, {kLeft}}, 0, 2, 10},
       {"left ctrl held with left", {{kRight}, {kLCtrl, kLeft}}, 0, 2, 40},
       {"left ctrl with right only, released before left", {{kLCtrl, kRight}, {kLeft}}, 1, 2, 10},
