@@ -169,7 +169,7 @@ std::string dataFolder(const char* argv0) {
   const fs::path self = ec ? fs::path(argv0) : exe;
   for (const fs::path& dir : {self.parent_path(), self.parent_path().parent_path(),
                               fs::path(PELK_INSTALL_DATADIR), fs::path(PELK_SOURCE_DIR)}) {
-    if (fs::is_directory(dir / "gamedata/images", ec)) return dir.string();
+    if (fs::is_regular_file(dir / "gamedata/images/pelk.bmp", ec)) return dir.string();
   }
   fail("no gamedata/images folder found");
 }

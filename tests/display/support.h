@@ -1,0 +1,114 @@
+#pragma once
+// Helpers for the display tests: a headless display set up through the module, RGB565 values
+// worked out by hand, and a writer of small 24-bit bitmap files.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/minitdirectx.h"
+#include "platform/headless.h"
+
+namespace pelk::testing {
+
+constexpr std::int32_t RGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+// The RGB565 pixel of a colour: the top 5, 6 and 5 bits of red, green and blue.
+constexpr std::uint16_t rgb565(int r, int g, int b) {
+  return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+class NullEvents : public GameViewEvents {
+ public:
+  void Form_MouseMove(int, int, float, float) override {}
+  void Form_MouseDown(int, int, float, float) override {}
+  void closeRequested() override {}
+};
+
+// A headless system and, after setUpDisplay(), the module's display on a headless window.
+class HeadlessDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setSystem(&system);
+    resetHeadlessScreen();
+    window = system.createGameWindow(events);
+  }
+  void TearDown() override {
+    releasedisplay();
+    resetHeadlessScreen();
+    window.reset();
+    setSystem(nullptr);
+  }
+  void setUpDisplay() {
+    ASSERT_TRUE(createdx());
+    ASSERT_TRUE(initdisplay(*window));
+  }
+
+  HeadlessSystem system;
+  NullEvents events;
+  std::unique_ptr<Window> window;
+};
+
+// Writes a bottom-up 24-bit bitmap; pixel(x, y) gives {r, g, b}.
+struct Rgb {
+  int r, g, b;
+};
+inline void writeBmp(const std::string& path, int w, int h,
+                     const std::function<Rgb(int, int)>& pixel) {
+  const int row = (w * 3 + 3) / 4 * 4;
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(row * h);
+  std::vector<unsigned char> f(54 + dataSize, 0);
+  auto put = [&](int at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f[static_cast<std::size_t>(at + i)] = (v >> (8 * i)) & 0xFF;
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put(2, 54 + dataSize, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(w), 4);
+  put(22, static_cast<std::uint32_t>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, dataSize, 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = pixel(x, y);
+      const std::size_t at = 54 + static_cast<std::size_t>((h - 1 - y) * row + x * 3);
+      f[at] = static_cast<unsigned char>(c.b);
+      f[at + 1] = static_cast<unsigned char>(c.g);
+      f[at + 2] = static_cast<unsigned char>(c.r);
+    }
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
+                                               static_cast<std::streamsize>(f.size()));
+}
+
+// A fresh folder for a test's files, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/pelk-display-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes raw RGB565 values into a surface's pixels.
+inline void setPixel(DirectDrawSurface7& s, int x, int y, std::uint16_t v) {
+  SDL_Surface* p = s.sdl();
+  std::memcpy(static_cast<char*>(p->pixels) + y * p->pitch + x * 2, &v, 2);
+}
+
+}  // namespace pelk::testing
