@@ -197,9 +197,15 @@ std::string DesktopSystem::exeFolder() {
 }
 
 std::string DesktopSystem::dataFolder() {
-  const QString beside = QCoreApplication::applicationDirPath();
-  if (QFileInfo(beside + "/gamedata/images").isDir()) return beside.toStdString();
-  return PELK_INSTALL_DATADIR;
+  // Beside the executable (the build tree, a portable folder), then the installed layout
+  // relative to it (bin/../share/pelk), then the data folder the build was configured for.
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  for (const QString& dir : {exeDir, exeDir + "/../share/pelk", QString(PELK_INSTALL_DATADIR)}) {
+    if (QFileInfo(dir + "/gamedata/images/pelk.bmp").isFile()) {
+      return QDir::cleanPath(dir).toStdString();
+    }
+  }
+  return exeDir.toStdString();
 }
 
 bool DesktopSystem::startProgram(const std::string& path) {

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The installed layout (cmake --install) and the Debian package (cpack -G DEB).
+#   install_test.sh BUILD_DIR
+set -uo pipefail
+BUILD=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+cmake --install "$BUILD" --prefix "$work/root/usr" >"$work/install.log" 2>&1
+check "cmake --install" test $? -eq 0
+r=$work/root/usr
+check "bin/pelk is executable" test -x "$r/bin/pelk"
+for f in pelk background menu clear fail; do
+  check "picture $f.bmp" test -s "$r/share/pelk/gamedata/images/$f.bmp"
+done
+check "desktop entry" grep -qx 'Exec=pelk' "$r/share/applications/pelk.desktop"
+for s in 16 32 48 64 128 256; do
+  check "icon ${s}x$s" test -s "$r/share/icons/hicolor/${s}x$s/apps/pelk.png"
+done
+if command -v desktop-file-validate >/dev/null; then
+  check "desktop entry validates" desktop-file-validate "$r/share/applications/pelk.desktop"
+fi
+
+# The installed program finds its pictures through bin/../share/pelk: the replay tool is not
+# installed, so check the same rule on the package's own layout below instead of running it.
+(cd "$work" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1)
+check "cpack -G DEB" test $? -eq 0
+deb=$(ls "$work"/deb/pelk_*.deb 2>/dev/null | head -n1)
+check "a .deb was made" test -n "$deb"
+if [ -n "$deb" ]; then
+  dpkg-deb -c "$deb" >"$work/contents.txt"
+  check "package holds /usr/bin/pelk" grep -q ' \./usr/bin/pelk$' "$work/contents.txt"
+  check "package holds the pictures" grep -q ' \./usr/share/pelk/gamedata/images/pelk\.bmp$' "$work/contents.txt"
+  check "package holds the desktop entry" grep -q ' \./usr/share/applications/pelk\.desktop$' "$work/contents.txt"
+  check "package holds the icons" grep -q ' \./usr/share/icons/hicolor/48x48/apps/pelk\.png$' "$work/contents.txt"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libqt6widgets6 libqt6gui6 fonts-baekmuk; do
+    check "depends on $dep" grep -q "$dep" <<<"$depends"
+  done
+  check "package is named pelk" test "$(dpkg-deb -f "$deb" Package)" = pelk
+fi
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
