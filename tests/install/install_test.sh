@@ -28,8 +28,6 @@ if command -v desktop-file-validate >/dev/null; then
   check "desktop entry validates" desktop-file-validate "$r/share/applications/pelk.desktop"
 fi
 
-# The installed program finds its pictures through bin/../share/pelk: the replay tool is not
-# installed, so check the same rule on the package's own layout below instead of running it.
 (cd "$work" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1)
 check "cpack -G DEB" test $? -eq 0
 deb=$(ls "$work"/deb/pelk_*.deb 2>/dev/null | head -n1)
