@@ -72,7 +72,7 @@ TEST_F(Loader, SizesAreRoundedHalfToEven) {
   const Case cases[] = {
       {299, 243, 1, 1, 2, 150, 122},  // 149.5 -> 150, 121.5 -> 122
       {301, 5, 1, 1, 2, 150, 2},      // 150.5 -> 150, 2.5 -> 2
-      {5, 5, 3, 1, 2, 8, 2},          // 3 x 2.5 = 7.5 -> 8
+      {5, 5, 3, 1, 2, 8, 2},          // 3 x 2.5 = 7.5 -> 8; copies 2 wide at 0, 2 and 5
       {10, 10, 1, 1, 3, 3, 3},        // 3.33 -> 3
       {7, 7, 2, 3, 1, 14, 21},
       {10, 10, 1, 1, 0.5, 20, 20},    // enlarged
@@ -87,7 +87,14 @@ TEST_F(Loader, SizesAreRoundedHalfToEven) {
     EXPECT_EQ(s->width(), c.sw);
     EXPECT_EQ(s->height(), c.sh);
     EXPECT_EQ(s->pixel(0, 0), rgb565(200, 200, 200));
-    EXPECT_EQ(s->pixel(c.sw - 1, c.sh - 1), rgb565(200, 200, 200));
+    if (c.w == 5) {
+      EXPECT_EQ(s->pixel(4, 0), 0) << "gap between the rounded copies";
+      EXPECT_EQ(s->pixel(7, 0), 0);
+    }
+    // The last copy starts where its rounded position says (copies are rounded one by one).
+    const int lastX = static_cast<int>(std::nearbyint(c.w / c.divisor * (c.across - 1)));
+    const int lastY = static_cast<int>(std::nearbyint(c.h / c.divisor * (c.down - 1)));
+    EXPECT_EQ(s->pixel(lastX, lastY), rgb565(200, 200, 200));
   }
 }
 

@@ -36,11 +36,12 @@ TEST_F(Pacing, SixHundredFlipsTakeTenSecondsWhateverThePresentBlocks) {
     releasedisplay();
     setUpDisplay();
     presentBlocks = c.present;
+    pass(c.work);  // the first flip starts the schedule
     const double start = system.clock_.now();
     for (int i = 0; i < 600; ++i) pass(c.work);
     EXPECT_NEAR(system.clock_.now() - start, 10.0, 1e-9);
   }
-  EXPECT_EQ(headlessScreen().presented, 6 * 600);
+  EXPECT_EQ(headlessScreen().presented, 6 * 601);
 }
 
 TEST_F(Pacing, ASlowPresentIsNotSleptOnTop) {

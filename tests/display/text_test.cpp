@@ -63,8 +63,10 @@ TEST_F(Text, LettersAreTheForeColourWithNoBackground) {
         const bool inBox = x >= 512 && x < 512 + box.x && y >= 45 && y < 45 + box.y;
         if (p == fore && inBox) ++letters;
         if (p != fore && p != c.background) other.insert(p);
-        if (!inBox) EXPECT_EQ(p, c.background) << x << ", " << y;
-        if (!inBox && p != c.background) return;
+        if (!inBox && p != c.background) {
+          ADD_FAILURE() << "outside the text's box: " << x << ", " << y;
+          return;
+        }
       }
     }
     EXPECT_GT(letters, 40);
