@@ -1,1 +1,405 @@
-// The launcher window (being written).
+#include "opener.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <functional>
+#include <utility>
+
+#include "platform/setting.h"
+
+#ifndef PELK_HOMEPAGE
+#error "PELK_HOMEPAGE must be defined by the build"
+#endif
+
+// Pictures embedded in this static library; referencing the initialiser keeps them linked.
+static void initLauncherResources() {
+  Q_INIT_RESOURCE(launcher_pictures);
+}
+
+namespace pelk {
+
+namespace {
+
+// The layout is drawn in twips, 15 to a pixel.
+constexpr QRect twips(int left, int top, int width, int height) {
+  return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QFont gulim(int points, bool bold) {
+  QFont font(QStringLiteral("굴림"), points);
+  font.setBold(bold);
+  return font;
+}
+
+void setTextColour(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, colour);
+  w->setPalette(p);
+}
+
+// A panel: a plain white child window with no border of its own.
+QWidget* panel(QWidget* parent, const char* name, const QRect& rect) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  w->setGeometry(rect);
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  w->setPalette(p);
+  return w;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(rect);
+  b->setFocusPolicy(Qt::StrongFocus);
+  b->setAutoDefault(true);  // Enter clicks the focused button, as Space does
+  b->setAttribute(Qt::WA_NoMousePropagation);
+  return b;
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
+  auto* t = new QLineEdit(text, parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setGeometry(rect);
+  t->setAttribute(Qt::WA_NoMousePropagation);
+  return t;
+}
+
+}  // namespace
+
+// A text label on a transparent background. It answers pointer moves and clicks only when
+// given handlers; otherwise it swallows them, so that a move onto it changes nothing.
+class Caption : public QLabel {
+ public:
+  Caption(QWidget* parent, const char* name, const QRect& rect, const QString& text)
+      : QLabel(text, parent) {
+    setObjectName(QString::fromLatin1(name));
+    setGeometry(rect);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAttribute(Qt::WA_NoMousePropagation);
+    setTextColour(this, palette().color(QPalette::ButtonText));
+  }
+
+  void onMove(std::function<void()> f) {
+    move_ = std::move(f);
+    setMouseTracking(true);
+  }
+  void onClick(std::function<void()> f) { click_ = std::move(f); }
+
+  // Narrows the font slightly when the text is wider than the label: the Korean fonts found
+  // here run a few pixels wider than the Gulim the layout was drawn with.
+  void fitText() {
+    QFont f = font();
+    int stretch = 100;
+    while (stretch > 75 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+      f.setStretch(--stretch);
+    }
+    if (stretch != 100) setFont(f);
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (move_) move_();
+    e->accept();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->pos());
+    if (e->button() == Qt::LeftButton) pressed_ = false;
+    e->accept();
+    if (click && click_) click_();
+  }
+
+ private:
+  std::function<void()> move_;
+  std::function<void()> click_;
+  bool pressed_ = false;
+};
+
+// A one-pixel rectangle outline in the window-text colour. The pointer passes through it.
+class Outline : public QWidget {
+ public:
+  Outline(QWidget* parent, const char* name, const QRect& rect) : QWidget(parent) {
+    setObjectName(QString::fromLatin1(name));
+    setGeometry(rect);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 0));
+    p.drawRect(0, 0, width() - 1, height() - 1);
+  }
+};
+
+namespace {
+
+// The error panel: it hides the hover frame of its button when the pointer moves over its own
+// background.
+class ErrorPanel : public QWidget {
+ public:
+  ErrorPanel(QWidget* parent, std::function<void()> move) : QWidget(parent), move_(move) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoMousePropagation);
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    move_();
+    e->accept();
+  }
+
+ private:
+  std::function<void()> move_;
+};
+
+}  // namespace
+
+void Opener::registerFontSubstitutions() {
+  const QStringList korean = {QStringLiteral("Gulim"), QStringLiteral("Baekmuk Gulim"),
+                              QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")};
+  QFont::removeSubstitutions(QStringLiteral("굴림"));
+  QFont::removeSubstitutions(QStringLiteral("Gulim"));
+  QFont::insertSubstitutions(QStringLiteral("굴림"), korean);
+  QFont::insertSubstitutions(QStringLiteral("Gulim"), korean.mid(1));
+}
+
+Opener::Opener(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  initLauncherResources();
+  registerFontSubstitutions();
+
+  setObjectName(QStringLiteral("opener"));
+  setWindowTitle(QStringLiteral("아싸 Zentu의 팔굽혀 펴기 게임 Luncher"));
+  setWindowIcon(QIcon(QStringLiteral(":/launcher/icon.ico")));
+  setFixedSize(twips(0, 0, 4890, 2400).size());
+  setFont(gulim(9, false));
+  setMouseTracking(true);
+  background_.load(QStringLiteral(":/launcher/background.jpg"));
+
+  buildControls();
+}
+
+Opener::~Opener() = default;
+
+void Opener::buildControls() {
+  // Created from the bottom of the stacking order up: each new child lies above the ones
+  // before it. Labels and the picture first, then the child windows.
+  auto* image1 = new Caption(this, "Image1", twips(240, 120, 4455, 1845), QString());
+  image1->setPixmap(QPixmap(QStringLiteral(":/launcher/title.jpg")));
+  image1->onMove([this] { highlight(nullptr); });
+
+  label1_ = new Caption(this, "Label1", twips(3120, 240, 1455, 375), QStringLiteral("게 임 시 작"));
+  label1_->setFont(gulim(12, true));
+  label1_->onMove([this] { highlight(label1_); });
+  label1_->onClick([this] { startLoading(); });
+
+  auto* label2 = new Caption(this, "Label2", twips(360, 240, 1575, 255), "TIME SPEED :");
+  label2->setFont(gulim(9, true));
+  auto* label3 = new Caption(this, "Label3", twips(360, 600, 2055, 255), "COUNT SPEED :");
+  label3->setFont(gulim(9, true));
+  auto* label4 = new Caption(this, "Label4", twips(360, 1320, 855, 255), "LEVEL :");
+  label4->setFont(gulim(9, true));
+
+  label5_ = new Caption(this, "Label5", twips(3120, 600, 1335, 375), QStringLiteral("홈 페 이 지"));
+  label5_->setFont(gulim(12, true));
+  label5_->onMove([this] { highlight(label5_); });
+  // Failures to open the page are ignored; the launcher goes on running.
+  label5_->onClick([] { sys().openUrl(PELK_HOMEPAGE); });
+
+  label6_ = new Caption(this, "Label6", twips(3120, 960, 1335, 375), "E X I T");
+  label6_->setFont(gulim(12, true));
+  label6_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label6_->onMove([this] { highlight(label6_); });
+  label6_->onClick([this] { endProgram(); });
+
+  new Caption(this, "Label7", twips(0, 2040, 4935, 255),
+              QStringLiteral("Made by VELMARIX TEAM · Zentu"));
+
+  auto* label8 = new Caption(this, "Label8", twips(3840, 1560, 615, 255), "Ver 1.1");
+  label8->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  setTextColour(label8, QColor(0, 0, 255));
+
+  // Child windows, in the keyboard focus order. Command1 to Command3 lie just right of the
+  // client area: never seen, never clicked, but reached by Tab and pressed by Space or Enter.
+  command1_ = button(this, "Command1", twips(4920, 120, 1815, 495), QStringLiteral("게 임 실 행"));
+  connect(command1_, &QPushButton::clicked, this, [this] { openGame(); });
+  auto* command2 = button(this, "Command2", twips(4920, 720, 1815, 495),
+                          QStringLiteral("VELMARIX TEAM HOMEPAGE 접속"));
+  auto* command3 =
+      button(this, "Command3", twips(4920, 1320, 1815, 495), QStringLiteral("런처 종료"));
+  connect(command3, &QPushButton::clicked, this, [this] { endProgram(); });
+
+  text1_ = textBox(this, "Text1", twips(1920, 240, 375, 270), QStringLiteral("0.1"));
+  text2_ = textBox(this, "Text2", twips(2160, 600, 495, 270), QStringLiteral("1"));
+
+  auto* command4 = button(this, "Command4", twips(1320, 1200, 495, 375), QStringLiteral("하"));
+  connect(command4, &QPushButton::clicked, this, [this] { preset(0.1, 1); });
+  auto* command5 = button(this, "Command5", twips(1920, 1200, 495, 375), QStringLiteral("중"));
+  connect(command5, &QPushButton::clicked, this, [this] { preset(0.2, 1.3); });
+  auto* command6 = button(this, "Command6", twips(2520, 1200, 495, 375), QStringLiteral("상"));
+  connect(command6, &QPushButton::clicked, this, [this] { preset(0.3, 1.5); });
+
+  QWidget* order[] = {command1_, command2, command3, text1_, text2_, command4, command5, command6};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  // The loading panel, above Text2 where the two overlap.
+  frame1_ = panel(this, "Frame1", twips(1080, 720, 2775, 375));
+  frame1_->setAttribute(Qt::WA_NoMousePropagation);
+  auto* label9 = new Caption(frame1_, "Label9", twips(240, 120, 2415, 255),
+                             QStringLiteral("게임을 로드합니다."));
+  label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  new Outline(frame1_, "Shape1", twips(0, 0, 2775, 375));
+  timer1_ = new QTimer(frame1_);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->setInterval(2000);
+  connect(timer1_, &QTimer::timeout, this, [this] { openGame(); });
+  frame1_->hide();
+
+  // The error panel, top of the stacking order.
+  frame2_ = new ErrorPanel(this, [this] { shape2_->hide(); });
+  frame2_->setObjectName(QStringLiteral("Frame2"));
+  frame2_->setGeometry(twips(480, 240, 3855, 1335));
+  frame2_->setAutoFillBackground(true);
+  {
+    QPalette p = frame2_->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    frame2_->setPalette(p);
+  }
+  auto* label10 = new Caption(frame2_, "Label10", twips(0, 120, 3855, 255),
+                              QStringLiteral("게 임 설 정   ERROR 메시지"));
+  label10->setFont(gulim(9, true));
+  label10->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  new Caption(frame2_, "Label11", twips(120, 480, 3615, 255),
+              QStringLiteral("ERROR : 설정창엔 숫자만 들어가야 합니다."));
+  auto* label12 =
+      new Caption(frame2_, "Label12", twips(1440, 960, 1095, 255), QStringLiteral("확 인"));
+  label12->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label12->setAutoFillBackground(true);
+  {
+    QPalette p = label12->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    label12->setPalette(p);
+  }
+  label12->onMove([this] { shape2_->show(); });
+  label12->onClick([this] { frame2_->hide(); });
+  shape2_ = new Outline(frame2_, "Shape2", twips(1440, 960, 1095, 255));
+  shape2_->hide();
+  new Outline(frame2_, "Shape3", twips(0, 0, 3855, 1335));
+  frame2_->hide();
+
+  for (Caption* c : findChildren<Caption*>()) c->fitText();
+  command1_->setFocus();
+}
+
+std::string Opener::Text1() const {
+  return text1_->text().toStdString();
+}
+std::string Opener::Text2() const {
+  return text2_->text().toStdString();
+}
+std::string Opener::decimalPoint() const {
+  return QLocale().decimalPoint().toStdString();
+}
+
+void Opener::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void Opener::paintEvent(QPaintEvent*) {
+  // Unscaled from the top-left corner; the window shows only part of the picture.
+  QPainter p(this);
+  p.drawPixmap(0, 0, background_);
+}
+
+void Opener::showEvent(QShowEvent* event) {
+  if (!centred_ && !event->spontaneous()) {
+    centred_ = true;
+    if (QScreen* screen = this->screen()) {
+      setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                      screen->availableGeometry()));
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+void Opener::mouseMoveEvent(QMouseEvent* event) {
+  // The pointer is over the window where no control is.
+  highlight(nullptr);
+  shape2_->hide();
+  event->accept();
+}
+
+void Opener::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  endProgram();
+}
+
+void Opener::startLoading() {
+  frame1_->show();
+  timer1_->start();
+}
+
+void Opener::openGame() {
+  if (!gameShown_) {
+    // A setting that is not a number would stop the game once the display is taken over;
+    // refuse it here instead and say why.
+    const std::string point = decimalPoint();
+    if (!parseSetting(Text1(), point) || !parseSetting(Text2(), point)) {
+      timer1_->stop();
+      frame1_->hide();
+      frame2_->show();
+      return;
+    }
+    if (game_ == nullptr) return;
+    gameShown_ = true;
+  }
+  // The first showing runs the whole game inside this call; later ones only show the window
+  // that is already open.
+  game_->Show();
+}
+
+void Opener::preset(double time, double count) {
+  // Plain digits with the user's decimal separator, as the player would type them.
+  const QString point = QLocale().decimalPoint();
+  const auto written = [&](double v) {
+    return QString::number(v, 'g', 6).replace(QLatin1Char('.'), point);
+  };
+  text1_->setText(written(time));
+  text2_->setText(written(count));
+}
+
+void Opener::highlight(QLabel* on) {
+  for (QLabel* l : {static_cast<QLabel*>(label1_), static_cast<QLabel*>(label5_),
+                    static_cast<QLabel*>(label6_)}) {
+    setTextColour(l, l == on ? QColor(255, 255, 0) : QColor(0, 0, 0));
+  }
+}
+
+void Opener::endProgram() {
+  // The desktop's end never returns; a test system records it and returns here.
+  sys().endProgram();
+}
+
+}  // namespace pelk

@@ -1,0 +1,72 @@
+#pragma once
+// The launcher window `opener`: the two settings with their presets, the loading panel and its
+// timer that open the game view, the home page, the exits, and the error panel shown when a
+// setting is not a number.
+#include <QPixmap>
+#include <QWidget>
+#include <string>
+
+#include "platform/system.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace pelk {
+
+class Caption;
+class Outline;
+
+class Opener : public QWidget, public LauncherView {
+  Q_OBJECT
+
+ public:
+  explicit Opener(QWidget* parent = nullptr);
+  ~Opener() override;
+
+  // The game view that Timer1's tick and Command1 show. Not owned.
+  void setGameView(GameViewHandle* game) { game_ = game; }
+
+  // Maps the "굴림" (Gulim) family of the Korean Windows desktop onto the Korean fonts found
+  // here. Called by the constructor; safe to call again.
+  static void registerFontSubstitutions();
+
+  // LauncherView.
+  std::string Text1() const override;
+  std::string Text2() const override;
+  std::string decimalPoint() const override;
+  void Show() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void startLoading();  // Label1
+  void openGame();      // Timer1's tick and Command1
+  void preset(double time, double count);
+  void highlight(QLabel* on);  // nullptr: all three menu labels black
+  void endProgram();
+
+  GameViewHandle* game_ = nullptr;
+  bool gameShown_ = false;  // the game view has been asked to open
+  bool centred_ = false;
+  QPixmap background_;
+
+  QWidget* frame1_ = nullptr;
+  QWidget* frame2_ = nullptr;
+  Outline* shape2_ = nullptr;
+  QTimer* timer1_ = nullptr;
+  QLineEdit* text1_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QPushButton* command1_ = nullptr;
+  Caption* label1_ = nullptr;
+  Caption* label5_ = nullptr;
+  Caption* label6_ = nullptr;
+};
+
+}  // namespace pelk
