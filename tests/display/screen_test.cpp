@@ -1,1 +1,262 @@
+// The real game window under Xvfb with a window manager: boxes, a colour-keyed picture and
+// text, flipped, and checked in a screenshot of the X screen.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/text.h"
+#include "support.h"
+
+extern char** environ;
+
+namespace pelk::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool executable(const char* path) { return access(path, X_OK) == 0; }
+
+pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions = nullptr) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  pid = -1;
+}
+
+class SdlWindow : public Window {
+ public:
+  explicit SdlWindow(SDL_Window* w) : w_(w) {}
+  void Show() override { SDL_ShowWindow(w_); }
+  void Close() override { SDL_HideWindow(w_); }
+  bool isOpen() const override { return (SDL_GetWindowFlags(w_) & SDL_WINDOW_SHOWN) != 0; }
+  SDL_Window* sdl() override { return w_; }
+
+ private:
+  SDL_Window* w_;
+};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  std::uint16_t at565(int x, int y) const {
+    const unsigned char* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+    return rgb565(p[0], p[1], p[2]);
+  }
+};
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!executable("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* tool : {"/usr/bin/evilwm", "/usr/bin/xwd", "/usr/bin/convert"}) {
+      ASSERT_TRUE(executable(tool)) << tool << " is needed beside Xvfb";
+    }
+    // Xvfb picks a free display itself and writes its number to our pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    xvfb = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp"},
+                 &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    ASSERT_GT(xvfb, 0);
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    wm = spawn({"/usr/bin/evilwm", "-fn", "fixed", "-bw", "0"});
+    ASSERT_GT(wm, 0);
+    std::this_thread::sleep_for(500ms);
+    int status = 0;
+    ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "evilwm ended";
+
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    setSystem(&system);
+    resetHeadlessScreen();
+    sdlWindow = SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
+                                 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
+    window = std::make_unique<SdlWindow>(sdlWindow);
+  }
+
+  void TearDown() override {
+    if (sdlWindow != nullptr) {
+      releasedisplay();
+      SDL_DestroyWindow(sdlWindow);
+      SDL_Quit();
+      setSystem(nullptr);
+    }
+    stop(wm);
+    stop(xvfb);
+  }
+
+  Image screenshot() {
+    Image img;
+    const std::string cmd =
+        "/usr/bin/xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- ppm:-";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return img;
+    // The PPM header: "P6", width, height, maximum, with '#' comments between.
+    auto token = [p] {
+      std::string t;
+      int c;
+      while ((c = std::fgetc(p)) != EOF) {
+        if (c == '#') {
+          while ((c = std::fgetc(p)) != EOF && c != '\n') {
+          }
+        } else if (std::isspace(c)) {
+          if (!t.empty()) break;
+        } else {
+          t += static_cast<char>(c);
+        }
+      }
+      return t;
+    };
+    const std::string magic = token(), tw = token(), th = token(), tmax = token();
+    if (magic == "P6" && tmax == "255") {
+      img.w = std::stoi(tw);
+      img.h = std::stoi(th);
+      img.rgb.resize(static_cast<std::size_t>(img.w * img.h * 3));
+      if (std::fread(img.rgb.data(), 1, img.rgb.size(), p) != img.rgb.size()) img.w = img.h = 0;
+    }
+    pclose(p);
+    return img;
+  }
+
+  HeadlessSystem system;
+  std::string display;
+  pid_t xvfb = -1, wm = -1;
+  SDL_Window* sdlWindow = nullptr;
+  std::unique_ptr<SdlWindow> window;
+  TempDir dir;
+};
+
+TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
+  ASSERT_TRUE(createdx());
+  ASSERT_TRUE(initdisplay(*window));
+  // The window manager makes the window cover the screen.
+  int w = 0, h = 0;
+  for (int i = 0; i < 250 && (w != 1280 || h != 1024); ++i) {
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(20ms);
+    SDL_GetRendererOutputSize(SDL_GetRenderer(sdlWindow), &w, &h);
+  }
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 1024);
+
+  // A blue picture with a black and a near-black hole, keyed out.
+  const std::string bmp = dir.file("pic.bmp");
+  writeBmp(bmp, 40, 40, [](int x, int y) {
+    if (x >= 10 && x < 30 && y >= 10 && y < 30) return x < 20 ? Rgb{0, 0, 0} : Rgb{7, 3, 7};
+    return Rgb{0, 0, 255};
+  });
+  auto pic = loadbitmap(dd, bmp, 1, 1, 1);
+  ASSERT_TRUE(pic);
+
+  auto drawFrame = [&] {
+    backbuffer->SetForeColor(0);
+    backbuffer->SetFillColor(RGB(255, 255, 255));
+    backbuffer->DrawBox(0, 0, 640, 480);
+    backbuffer->SetForeColor(RGB(255, 0, 0));
+    backbuffer->SetFillColor(RGB(0, 255, 184));
+    backbuffer->DrawBox(20, 20, 120, 80);
+    backbuffer->SetFillColor(RGB(199, 25, 82));
+    backbuffer->DrawBox(600, 400, 700, 500);  // clipped at the corner
+    backbuffer->BltFast(200, 100, pic.get(), RECT{0, 0, 40, 40}, DDBLTFAST_SRCCOLORKEY);
+    backbuffer->SetForeColor(0);
+    backbuffer->DrawText(300, 200, "COUNT", false);
+  };
+  for (int i = 0; i < 10; ++i) {
+    drawFrame();
+    primary->Flip(backbuffer.get(), 0);
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(30ms);
+  }
+
+  // What the operations promise, on the back buffer.
+  EXPECT_EQ(backbuffer->pixel(20, 20), rgb565(255, 0, 0));
+  EXPECT_EQ(backbuffer->pixel(119, 79), rgb565(255, 0, 0));
+  EXPECT_EQ(backbuffer->pixel(60, 50), rgb565(0, 255, 184));
+  EXPECT_EQ(backbuffer->pixel(120, 80), 0xFFFF);
+  EXPECT_EQ(backbuffer->pixel(639, 479), rgb565(199, 25, 82));
+  EXPECT_EQ(backbuffer->pixel(205, 105), rgb565(0, 0, 255));
+  EXPECT_EQ(backbuffer->pixel(215, 115), 0xFFFF);  // black hole keyed out
+  EXPECT_EQ(backbuffer->pixel(225, 125), 0xFFFF);  // near-black too
+  int letters = 0;
+  const SDL_Point box = text::size("COUNT");
+  for (int y = 200; y < 200 + box.y; ++y) {
+    for (int x = 300; x < 300 + box.x; ++x) {
+      const std::uint16_t p = backbuffer->pixel(x, y);
+      EXPECT_TRUE(p == 0 || p == 0xFFFF) << x << ", " << y;
+      letters += p == 0;
+    }
+  }
+  EXPECT_GT(letters, 40);
+
+  // And on the screen: the 640 x 480 picture scaled by 2 into 1280 x 960, black bars of 32
+  // rows above and below.
+  const Image img = screenshot();
+  ASSERT_EQ(img.w, 1280);
+  ASSERT_EQ(img.h, 1024);
+  const double scale = std::min(img.w / 640.0, img.h / 480.0);
+  const int vw = static_cast<int>(std::floor(640 * scale)), vh = static_cast<int>(std::floor(480 * scale));
+  const int ox = (img.w - vw) / 2, oy = (img.h - vh) / 2;
+  int misses = 0;
+  for (int y = 0; y < 480 && misses < 10; ++y) {
+    for (int x = 0; x < 640 && misses < 10; ++x) {
+      const int sx = ox + static_cast<int>((x + 0.5) * scale);
+      const int sy = oy + static_cast<int>((y + 0.5) * scale);
+      if (img.at565(sx, sy) != backbuffer->pixel(x, y)) {
+        ADD_FAILURE() << "screen at " << sx << ", " << sy << " (" << x << ", " << y << ") is "
+                      << std::hex << img.at565(sx, sy) << ", back buffer " << backbuffer->pixel(x, y);
+        ++misses;
+      }
+    }
+  }
+  for (int x = 0; x < img.w; x += 7) {
+    EXPECT_EQ(img.at565(x, 0), 0) << x;
+    EXPECT_EQ(img.at565(x, oy - 1), 0) << x;
+    EXPECT_EQ(img.at565(x, img.h - 1), 0) << x;
+  }
+
+  releasedisplay();
+  EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(SDL_GetRenderer(sdlWindow), nullptr);
+}
+
+}  // namespace
+}  // namespace pelk::testing
