@@ -53,7 +53,7 @@ pelk_pids() {
   local pid
   [ -n "${DISPLAY:-}" ] || return 0
   for pid in $(pgrep -x pelk); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
   done
 }
 
@@ -116,13 +116,22 @@ read_text() {  # x y: the text of the box at launcher pixel (x, y), through the 
 press() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.1; }
 pushup() { press Right; press Left; }
 
+# True while the game view's window "Form1" is mapped and covers the whole screen.
+game_visible() {
+  local id
+  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}')
+  [ -n "$id" ] || return 1
+  xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
+    xwininfo -id "$id" 2>/dev/null | grep -q -- '-geometry 640x480+0+0'
+}
+
 # Starts the game from the launcher (게 임 시 작) and waits until it covers the screen.
 start_game() {
   click_at 232 24
   xdotool mousemove 325 245
   local i
   for i in $(seq 60); do
-    if xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; then
+    if game_visible; then
       sleep 1
       return 0
     fi
@@ -187,7 +196,11 @@ case "$CASE" in
     expect_pixel 512 200 0 0 0 6 "COUNT gauge outline"
     expect_pixel 537 200 0 255 189 8 "COUNT bar"
     expect_pixel 597 200 198 24 82 8 "TIME bar"
-    expect_pixel 330 250 255 255 200 60 "cursor square"
+    # The cursor square follows the pointer (moved to 325, 245); its colour pulses through
+    # RGB(p, p, 200) with p from 100 to 255.
+    read -r r g b <<<"$(pixel 330 250)"
+    ((r >= 95 && g >= 95 && r - g <= 8 && g - r <= 8 && b >= 194 && b <= 210)) ||
+      fail "cursor square at (330,250): got $r $g $b"
     bg=$(pixel 50 50)
     [ "$bg" != "255 255 255" ] && [ "$bg" != "0 0 0" ] || fail "no background picture: $bg"
     ;;
@@ -236,7 +249,7 @@ case "$CASE" in
     set_text 140 20 "abc"
     click_at 232 24
     sleep 3
-    xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && fail "the game view opened"
+    game_visible && fail "the game view opened"
     shot
     # The error panel: white, with its dark message text inside.
     expect_pixel $((LX + 40)) $((LY + 20)) 255 255 255 6 "error panel"
