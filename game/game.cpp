@@ -228,7 +228,9 @@ void GameView::Form_MouseDown(int button, int /*shift*/, float x, float y) {
   if (button == 1 && x > 536 && x < 595 && y > 425 && y < 449) relaunch();
 }
 
-void GameView::Form_Unload() { opener_.Show(); }
+void GameView::Form_Unload() {
+  opener_.Show();
+}
 
 void GameView::closeRequested() {
   // Closing the game window (or a request to stop the process) leaves like Escape does.

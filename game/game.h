@@ -40,8 +40,7 @@ class GameView : public GameViewEvents, public GameViewHandle {
   std::string KeyNames(std::int16_t code);
   // Composes one frame on the back buffer; runs relaunch once the end delay is over.
   void displayscreen();
-  void dbox(std::int32_t x, std::int32_t y, std::int32_t tx, std::int32_t ty,
-            std::string_view key);
+  void dbox(std::int32_t x, std::int32_t y, std::int32_t tx, std::int32_t ty, std::string_view key);
   // Releases the display, closes the game view, starts a new copy of the program and ends.
   [[noreturn]] void relaunch();
 

@@ -7,8 +7,7 @@ namespace {
 struct StopRun {};
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(std::string dataFolder)
-    : game(*this), previous_(currentSystem()) {
+HeadlessRunner::HeadlessRunner(std::string dataFolder) : game(*this), previous_(currentSystem()) {
   system.exeFolder_ = std::move(dataFolder);
   setSystem(&system);
   resetHeadlessScreen();

@@ -167,7 +167,9 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
   return window;
 }
 
-bool DesktopSystem::keyboardAvailable() { return initSdl(); }
+bool DesktopSystem::keyboardAvailable() {
+  return initSdl();
+}
 
 bool DesktopSystem::keyboardState(KeyState& out) {
   out.fill(0);
@@ -238,6 +240,8 @@ void DesktopSystem::endProgram() {
   std::_Exit(0);
 }
 
-Clock& DesktopSystem::clock() { return p_->clock; }
+Clock& DesktopSystem::clock() {
+  return p_->clock;
+}
 
 }  // namespace pelk

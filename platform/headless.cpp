@@ -58,7 +58,9 @@ bool HeadlessSystem::keyboardState(KeyState& out) {
   return true;
 }
 
-void HeadlessSystem::ShowCursor(bool show) { ++(show ? cursorShows : cursorHides); }
+void HeadlessSystem::ShowCursor(bool show) {
+  ++(show ? cursorShows : cursorHides);
+}
 
 bool HeadlessSystem::startProgram(const std::string& path) {
   if (startFails) return false;
@@ -72,7 +74,9 @@ bool HeadlessSystem::openUrl(const std::string& url) {
   return true;
 }
 
-void HeadlessSystem::messageBox(const std::string& text) { messages.push_back(text); }
+void HeadlessSystem::messageBox(const std::string& text) {
+  messages.push_back(text);
+}
 
 void HeadlessSystem::endProgram() {
   runRestoreHook();

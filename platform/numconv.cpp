@@ -25,7 +25,11 @@ Int roundClamped(double v) {
 
 }  // namespace
 
-std::int16_t round16(double v) { return roundClamped<std::int16_t>(v); }
-std::int32_t round32(double v) { return roundClamped<std::int32_t>(v); }
+std::int16_t round16(double v) {
+  return roundClamped<std::int16_t>(v);
+}
+std::int32_t round32(double v) {
+  return roundClamped<std::int32_t>(v);
+}
 
 }  // namespace pelk

@@ -8,8 +8,12 @@
 namespace pelk {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // For a number that from_chars found out of range: true when it is too close to zero rather
 // than too large. `plain` is [-]digits[.digits][e[-]digits] with at least one non-zero digit.

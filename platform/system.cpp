@@ -16,9 +16,13 @@ System& sys() {
   return *current;
 }
 
-void setSystem(System* system) { current = system; }
+void setSystem(System* system) {
+  current = system;
+}
 
-System* currentSystem() { return current; }
+System* currentSystem() {
+  return current;
+}
 
 void endProgramNow() {
   sys().endProgram();

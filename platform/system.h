@@ -59,8 +59,8 @@ class Window {
 class LauncherView {
  public:
   virtual ~LauncherView() = default;
-  virtual std::string Text1() const = 0;  // TIME SPEED, as typed (UTF-8)
-  virtual std::string Text2() const = 0;  // COUNT SPEED, as typed (UTF-8)
+  virtual std::string Text1() const = 0;         // TIME SPEED, as typed (UTF-8)
+  virtual std::string Text2() const = 0;         // COUNT SPEED, as typed (UTF-8)
   virtual std::string decimalPoint() const = 0;  // the user's decimal separator
   virtual void Show() = 0;
 };

@@ -133,8 +133,8 @@ Script parse(std::istream& in) {
 bool dumpFrame(const std::string& file) {
   const auto& frame = pelk::headlessScreen().last;
   if (!frame) return false;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, frame->w, frame->h, 24,
-                                                    SDL_PIXELFORMAT_BGR24);
+  SDL_Surface* out =
+      SDL_CreateRGBSurfaceWithFormat(0, frame->w, frame->h, 24, SDL_PIXELFORMAT_BGR24);
   if (out == nullptr) return false;
   for (int y = 0; y < frame->h; ++y) {
     const auto* src = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(frame->pixels) +

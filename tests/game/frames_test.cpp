@@ -50,8 +50,8 @@ TEST_F(Frames, OnePushUpMovesPoseAndCountBarInTheSamePass) {
       for (int x = 0; x < width; x += 3) {
         const std::uint16_t s = st.spritesurf->pixel(left + x, y);
         const int sx = st.spritex + x, sy = st.spritey + y;
-        const bool underCursor = sx >= st.mousex && sx < st.mousex + 10 && sy >= st.mousey &&
-                                 sy < st.mousey + 10;
+        const bool underCursor =
+            sx >= st.mousex && sx < st.mousex + 10 && sy >= st.mousey && sy < st.mousey + 10;
         if (s != 0 && !underCursor && backbuffer->pixel(sx, sy) != s) same = false;
       }
     }
@@ -98,10 +98,19 @@ TEST_F(Frames, SpriteGlides) {
   fortyThenTen.push_back({kLCtrl});
   const Case cases[] = {
       {std::vector<std::vector<int>>(25),
-       {{1, {10, 10}}, {12, {120, 120}}, {13, {130, 130}}, {19, {190, 130}}, {20, {200, 130}},
+       {{1, {10, 10}},
+        {12, {120, 120}},
+        {13, {130, 130}},
+        {19, {190, 130}},
+        {20, {200, 130}},
         {25, {200, 130}}}},
-      {step40, {{1, {40, 40}}, {2, {80, 80}}, {3, {120, 120}}, {4, {160, 120}}, {5, {200, 120}},
-                {6, {200, 120}}}},
+      {step40,
+       {{1, {40, 40}},
+        {2, {80, 80}},
+        {3, {120, 120}},
+        {4, {160, 120}},
+        {5, {200, 120}},
+        {6, {200, 120}}}},
       {fortyThenTen, {{6, {200, 120}}, {7, {200, 130}}, {8, {200, 130}}, {9, {200, 130}}}},
   };
   for (const Case& c : cases) {
@@ -157,10 +166,10 @@ TEST_F(Frames, EndOfAGame) {
     long shown;         // frames presented with the picture
   };
   const Case cases[] = {
-      {"0", "1", 300, 750, 150},     // exactly 300 at push-up 300 (pass 600)
-      {"0", "1.5", 200, 550, 150},   // exactly 300 at push-up 200 (pass 400)
-      {"0", "1.3", 231, 537, 75},    // 300.3 at push-up 231 (pass 462): two end frames a pass
-      {"0.1", "1", 0, 3152, 150},    // fail shown from pass 3002
+      {"0", "1", 300, 750, 150},    // exactly 300 at push-up 300 (pass 600)
+      {"0", "1.5", 200, 550, 150},  // exactly 300 at push-up 200 (pass 400)
+      {"0", "1.3", 231, 537, 75},   // 300.3 at push-up 231 (pass 462): two end frames a pass
+      {"0.1", "1", 0, 3152, 150},   // fail shown from pass 3002
   };
   for (const Case& c : cases) {
     HeadlessRunner r{PELK_SOURCE_DIR};
@@ -193,7 +202,11 @@ TEST_F(Frames, GaugeLevels) {
   };
   const Case cases[] = {
       {"100",
-       {{165, kWhite565}, {166, kWhite565}, {167, kCount565}, {362, kCount565}, {363, kWhite565},
+       {{165, kWhite565},
+        {166, kWhite565},
+        {167, kCount565},
+        {362, kCount565},
+        {363, kWhite565},
         {364, kBlack565}}},
       {"297", {{362, kWhite565}, {363, kWhite565}, {364, kBlack565}}},  // one row of border
       {"298", {{363, kWhite565}, {364, kBlack565}}},                    // nothing painted
@@ -235,9 +248,9 @@ TEST_F(Frames, MenuHotSpot) {
     bool relaunches;
   };
   const Case cases[] = {
-      {1, 0, 536, 430, false}, {1, 0, 595, 430, false}, {1, 0, 560, 425, false},
-      {1, 0, 560, 449, false}, {1, 0, 537, 426, true},  {1, 0, 594, 448, true},
-      {2, 0, 560, 430, false}, {4, 0, 560, 430, false}, {1, 1, 560, 430, true},
+      {1, 0, 536, 430, false}, {1, 0, 595, 430, false},   {1, 0, 560, 425, false},
+      {1, 0, 560, 449, false}, {1, 0, 537, 426, true},    {1, 0, 594, 448, true},
+      {2, 0, 560, 430, false}, {4, 0, 560, 430, false},   {1, 1, 560, 430, true},
       {1, 6, 560, 430, true},  {1, 0, 536.5f, 430, true},
   };
   for (const Case& c : cases) {
@@ -273,7 +286,7 @@ TEST_F(Frames, MouseMovesTheCursorSquare) {
     float x, y;
     int wantX, wantY;
   };
-  const Case cases[] = {{100, 0, 100, 1},       {100, -20, 100, 1},  {-5, 479, -5, 479},
+  const Case cases[] = {{100, 0, 100, 1},        {100, -20, 100, 1},     {-5, 479, -5, 479},
                         {700.5f, 500, 700, 500}, {10.5f, 11.5f, 10, 12}, {1e9f, 3, 32767, 3}};
   for (const Case& c : cases) {
     HeadlessRunner r{PELK_SOURCE_DIR};
