@@ -29,7 +29,9 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 (cd "$work" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1)
-check "cpack -G DEB" test $? -eq 0
+status=$?
+check "cpack -G DEB" test $status -eq 0
+[ $status -eq 0 ] || tail -n 20 "$work/cpack.log" "$work"/deb/_CPack_Packages/*/DEB/PreinstallOutput.log
 deb=$(ls "$work"/deb/pelk_*.deb 2>/dev/null | head -n1)
 check "a .deb was made" test -n "$deb"
 if [ -n "$deb" ]; then
