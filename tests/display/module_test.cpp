@@ -5,6 +5,16 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+struct LeakCheckOff {
+  LeakCheckOff() { __lsan_disable(); }
+  ~LeakCheckOff() { __lsan_enable(); }
+};
+#else
+struct LeakCheckOff {};
+#endif
+
 #include "support.h"
 
 namespace pelk::testing {
@@ -151,9 +161,15 @@ TEST_F(DummyVideo, RestoreHookLeavesFullScreen) {
   EXPECT_EQ(system.cursorShows, 1);
 }
 
+// Misuse: the window goes first. SDL 2 cannot free a renderer whose window is gone, so the
+// display leaves it (the leak checker is told); what matters is that nothing touches the
+// dead window.
 TEST_F(DummyVideo, WindowDestroyedBeforeReleaseIsNoCrash) {
   ASSERT_TRUE(createdx());
-  ASSERT_TRUE(initdisplay(*window));
+  {
+    LeakCheckOff off;
+    ASSERT_TRUE(initdisplay(*window));
+  }
   auto heldPrimary = primary;
   SDL_DestroyWindow(sdlWindow);
   sdlWindow = nullptr;

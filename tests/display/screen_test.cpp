@@ -116,8 +116,9 @@ class Screen : public ::testing::Test {
   void TearDown() override {
     if (sdlWindow != nullptr) {
       releasedisplay();
-      SDL_DestroyWindow(sdlWindow);
-      SDL_Quit();
+      // The window and SDL stay until the process ends, right after this test: destroying a GL
+      // window unloads the GL driver, whose lifetime allocations the leak checker could then
+      // no longer name, and so not suppress.
       setSystem(nullptr);
     }
     stop(wm);
