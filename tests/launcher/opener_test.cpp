@@ -471,6 +471,11 @@ class OpenerTest : public QObject {
         QVERIFY2(!w("Shape2")->isHidden() == s.shape2, qPrintable(where));
       }
     };
+    // Some styles track the pointer over buttons and text boxes; a move onto them must still
+    // change nothing.
+    for (const char* name : {"Command4", "Command6", "Text1", "Text2"}) {
+      w(name)->setMouseTracking(true);
+    }
     run({
         {"Label2", B, B, B, false},
         {"Label1", Y, K, K, false},
@@ -479,6 +484,8 @@ class OpenerTest : public QObject {
         {"Text1", K, Y, K, false},
         {"Label6", K, K, Y, false},
         {"Command4", K, K, Y, false},
+        {"Text2", K, K, Y, false},
+        {"Command6", K, K, Y, false},
         {"Label4", K, K, Y, false},
         {"Label8", K, K, Y, false},
         {"Image1", K, K, K, false},

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     opener.findChild<QWidget*>("Frame2")->show();
     opener.findChild<QWidget*>("Shape2")->show();
   }
-  QTimer::singleShot(1000 * (argc > 2 ? std::atoi(argv[2]) : 10), &app, &QApplication::quit);
+  // exit(), not quit(): quit() first asks the windows to close, and closing the launcher ends
+  // the program through the recorder instead.
+  QTimer::singleShot(1000 * (argc > 2 ? std::atoi(argv[2]) : 10), &app,
+                     [] { QCoreApplication::exit(0); });
   return app.exec();
 }
