@@ -16,7 +16,9 @@ namespace {
 
 using namespace pelk;
 
-constexpr std::int32_t RGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+constexpr std::int32_t RGB(int r, int g, int b) {
+  return r + 256 * g + 65536 * b;
+}
 
 struct Events : GameViewEvents {
   void Form_MouseMove(int, int, float, float) override {}
@@ -146,8 +148,8 @@ void summary() {
   const double f = medianMicros(frame), c = medianMicros(copy);
   std::printf("\nframe (compose + present, headless): median %.1f us\n", f);
   std::printf("memcpy of the %zu bytes it writes:   median %.1f us\n", kFrameBytes, c);
-  std::printf("ratio frame / memcpy: %.2f; frame budget at 60/s: 16667 us (%.2f%% used)\n",
-              f / c, 100 * f / 16667);
+  std::printf("ratio frame / memcpy: %.2f; frame budget at 60/s: 16667 us (%.2f%% used)\n", f / c,
+              100 * f / 16667);
 }
 
 }  // namespace

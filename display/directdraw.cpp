@@ -25,9 +25,13 @@ SDL_Surface* newSurface(int w, int h) {
 
 }  // namespace
 
-HeadlessScreen& headlessScreen() { return headless; }
+HeadlessScreen& headlessScreen() {
+  return headless;
+}
 
-void resetHeadlessScreen() { headless = HeadlessScreen{}; }
+void resetHeadlessScreen() {
+  headless = HeadlessScreen{};
+}
 
 // Where the display refreshes at 60 Hz and the renderer waits for the retrace, presents that
 // land within this much of their deadline follow the display's beat.
@@ -67,7 +71,9 @@ Presenter::Presenter(Window& window) {
   }
 }
 
-Presenter::~Presenter() { shutdown(); }
+Presenter::~Presenter() {
+  shutdown();
+}
 
 SDL_Window* Presenter::liveWindow() const {
   if (windowId_ == 0) return nullptr;
@@ -146,7 +152,9 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::i
   p_->presenter = std::make_shared<Presenter>(*p_->window);
 }
 
-bool DirectDraw7::displaySet() const { return p_->presenter != nullptr; }
+bool DirectDraw7::displaySet() const {
+  return p_->presenter != nullptr;
+}
 
 void DirectDraw7::leaveFullScreen() {
   if (p_->presenter) p_->presenter->leaveFullScreen();
@@ -190,6 +198,8 @@ std::shared_ptr<DirectDraw7> DirectX7::DirectDrawCreate(std::string_view guid) {
   return std::shared_ptr<DirectDraw7>(new DirectDraw7());
 }
 
-std::unique_ptr<DirectInput> DirectX7::DirectInputCreate() { return pelk::DirectInputCreate(); }
+std::unique_ptr<DirectInput> DirectX7::DirectInputCreate() {
+  return pelk::DirectInputCreate();
+}
 
 }  // namespace pelk

@@ -64,8 +64,8 @@ struct DirectDraw7::Private {
 };
 
 // Fills [x0, x1) x [y0, y1), clipped to the surface. Any int32 corners.
-int fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                std::int64_t y1, Uint32 color);
+int fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                Uint32 color);
 
 // Copies the rectangle (sx, sy, sw, sh) of src, clipped to src, to (dx, dy) on dst, clipped to
 // dst; uses src's colour key and blend settings as they are. Any int32 inputs.

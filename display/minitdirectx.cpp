@@ -90,8 +90,7 @@ bool sizeAcceptable(SDL_RWops* rw) {
     w = le(h + 18, 4);
     ht = le(h + 22, 4);  // negative for a top-down picture
   }
-  return w != 0 && ht != 0 && std::llabs(w) <= kMaxSurfaceSide &&
-         std::llabs(ht) <= kMaxSurfaceSide;
+  return w != 0 && ht != 0 && std::llabs(w) <= kMaxSurfaceSide && std::llabs(ht) <= kMaxSurfaceSide;
 }
 
 }  // namespace

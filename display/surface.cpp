@@ -11,8 +11,8 @@
 
 namespace pelk {
 
-int fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                std::int64_t y1, Uint32 color) {
+int fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                Uint32 color) {
   x0 = std::max<std::int64_t>(x0, 0);
   y0 = std::max<std::int64_t>(y0, 0);
   x1 = std::min<std::int64_t>(x1, s->w);
@@ -47,7 +47,9 @@ int blitClipped(SDL_Surface* src, std::int64_t sx, std::int64_t sy, std::int64_t
 
 DirectDrawSurface7::DirectDrawSurface7() : p_(std::make_unique<Private>()) {}
 
-DirectDrawSurface7::~DirectDrawSurface7() { SDL_FreeSurface(surface_); }
+DirectDrawSurface7::~DirectDrawSurface7() {
+  SDL_FreeSurface(surface_);
+}
 
 void DirectDrawSurface7::SetFillColor(std::int32_t color) {
   p_->fillRgb = static_cast<std::uint32_t>(color);
@@ -66,11 +68,11 @@ void DirectDrawSurface7::DrawBox(std::int32_t x1, std::int32_t y1, std::int32_t 
   if (x2 <= x1 || y2 <= y1) return;  // inverted or empty corners paint nothing
   const std::int64_t l = x1, t = y1, r = x2, b = y2;
   int rc = 0;
-  rc |= fillClipped(surface_, l, t, r, t + 1, p_->fore);                     // top
-  if (b - t > 1) rc |= fillClipped(surface_, l, b - 1, r, b, p_->fore);      // bottom
-  rc |= fillClipped(surface_, l, t + 1, l + 1, b - 1, p_->fore);             // left
+  rc |= fillClipped(surface_, l, t, r, t + 1, p_->fore);                         // top
+  if (b - t > 1) rc |= fillClipped(surface_, l, b - 1, r, b, p_->fore);          // bottom
+  rc |= fillClipped(surface_, l, t + 1, l + 1, b - 1, p_->fore);                 // left
   if (r - l > 1) rc |= fillClipped(surface_, r - 1, t + 1, r, b - 1, p_->fore);  // right
-  rc |= fillClipped(surface_, l + 1, t + 1, r - 1, b - 1, p_->fill);         // inside
+  rc |= fillClipped(surface_, l + 1, t + 1, r - 1, b - 1, p_->fill);             // inside
   if (rc != 0) throw DisplayError(std::string("DrawBox: ") + SDL_GetError());
 }
 
@@ -140,8 +142,12 @@ void DirectDrawSurface7::ReleaseDC(SDL_Surface* dc) {
   p_->dcOut = false;
 }
 
-int DirectDrawSurface7::width() const { return surface_->w; }
-int DirectDrawSurface7::height() const { return surface_->h; }
+int DirectDrawSurface7::width() const {
+  return surface_->w;
+}
+int DirectDrawSurface7::height() const {
+  return surface_->h;
+}
 
 std::uint16_t DirectDrawSurface7::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {

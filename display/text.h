@@ -13,8 +13,7 @@ namespace pelk::text {
 
 // Draws `text` (UTF-8) in `color` with its top-left corner at (x, y), clipped to dst.
 // Without a usable font it reports once to stderr and draws nothing.
-void draw(SDL_Surface* dst, std::int64_t x, std::int64_t y, std::string_view text,
-          SDL_Color color);
+void draw(SDL_Surface* dst, std::int64_t x, std::int64_t y, std::string_view text, SDL_Color color);
 
 // The font file in use: the fontconfig answer unless overridden. Empty if none was found.
 std::string fontFile();

@@ -21,7 +21,9 @@ class Loader : public HeadlessDisplay {
 };
 
 // Colours chosen so each pixel of a small picture is distinct.
-Rgb pattern(int x, int y) { return Rgb{(x * 40) % 256, (y * 50) % 256, ((x + y) * 30) % 256}; }
+Rgb pattern(int x, int y) {
+  return Rgb{(x * 40) % 256, (y * 50) % 256, ((x + y) * 30) % 256};
+}
 
 TEST_F(Loader, OwnSizeKeepsEveryPixelInTheDisplayFormat) {
   const std::string path = dir.file("p.bmp");
@@ -74,8 +76,7 @@ TEST_F(Loader, SizesAreRoundedHalfToEven) {
       {301, 5, 1, 1, 2, 150, 2},      // 150.5 -> 150, 2.5 -> 2
       {5, 5, 3, 1, 2, 8, 2},          // 3 x 2.5 = 7.5 -> 8; copies 2 wide at 0, 2 and 5
       {10, 10, 1, 1, 3, 3, 3},        // 3.33 -> 3
-      {7, 7, 2, 3, 1, 14, 21},
-      {10, 10, 1, 1, 0.5, 20, 20},    // enlarged
+      {7, 7, 2, 3, 1, 14, 21},       {10, 10, 1, 1, 0.5, 20, 20},  // enlarged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " across " << c.across << " down "
@@ -127,7 +128,8 @@ TEST_F(Loader, RefusedLoadsGiveNone) {
   std::string huge = bytes;
   for (int at : {18, 22}) {
     const std::uint32_t v = 100000;
-    for (int i = 0; i < 4; ++i) huge[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      huge[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
   }
   std::ofstream(dir.file("huge.bmp"), std::ios::binary) << huge;
   EXPECT_FALSE(loadbitmap(dd, dir.file("huge.bmp"), 1, 1, 1)) << "huge";

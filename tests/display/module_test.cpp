@@ -12,7 +12,9 @@ struct LeakCheckOff {
   ~LeakCheckOff() { __lsan_enable(); }
 };
 #else
-struct LeakCheckOff {};
+struct LeakCheckOff {
+  LeakCheckOff() {}  // non-trivial, like the checked one
+};
 #endif
 
 #include "support.h"
@@ -87,7 +89,8 @@ TEST_F(Module, FlipShowsTheBackBufferAndKeepsACopyOfEachFrame) {
   EXPECT_EQ(headlessScreen().presented, 2);
   const std::uint16_t* firstPixels = static_cast<const std::uint16_t*>(first->pixels);
   EXPECT_EQ(firstPixels[5 * first->pitch / 2 + 5], 0x07F7);
-  const std::uint16_t* lastPixels = static_cast<const std::uint16_t*>(headlessScreen().last->pixels);
+  const std::uint16_t* lastPixels =
+      static_cast<const std::uint16_t*>(headlessScreen().last->pixels);
   EXPECT_EQ(lastPixels[5 * first->pitch / 2 + 5], 0xFFFF);
 }
 

@@ -1,7 +1,8 @@
 // Flip holds the loop at 60 passes per second of clock time, whatever the present does.
+#include "display/pacing.h"
+
 #include <gtest/gtest.h>
 
-#include "display/pacing.h"
 #include "support.h"
 
 namespace pelk::testing {
@@ -64,7 +65,7 @@ TEST_F(Pacing, AStallIsFollowedByNoBurst) {
 TEST_F(Pacing, APassLateByLessThanAFrameIsMadeUpByTheNext) {
   for (int i = 0; i < 10; ++i) pass();
   const double start = system.clock_.now();
-  EXPECT_NEAR(pass(0.025), 0.025, 1e-9);  // late by 1/120 s: no sleep
+  EXPECT_NEAR(pass(0.025), 0.025, 1e-9);        // late by 1/120 s: no sleep
   EXPECT_NEAR(pass(), 2.0 / 60 - 0.025, 1e-9);  // the schedule holds
   EXPECT_NEAR(system.clock_.now() - start, 2.0 / 60, 1e-9);
 }

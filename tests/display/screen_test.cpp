@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -26,7 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool executable(const char* path) { return access(path, X_OK) == 0; }
+bool executable(const char* path) {
+  return access(path, X_OK) == 0;
+}
 
 pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> argv;
@@ -41,7 +43,8 @@ void stop(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(20ms);
   if (waitpid(pid, &status, WNOHANG) == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -83,9 +86,9 @@ class Screen : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    xvfb = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp"},
-                 &actions);
+    xvfb = spawn(
+        {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     ASSERT_GT(xvfb, 0);
@@ -234,7 +237,8 @@ TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
   ASSERT_EQ(img.w, 1280);
   ASSERT_EQ(img.h, 1024);
   const double scale = std::min(img.w / 640.0, img.h / 480.0);
-  const int vw = static_cast<int>(std::floor(640 * scale)), vh = static_cast<int>(std::floor(480 * scale));
+  const int vw = static_cast<int>(std::floor(640 * scale)),
+            vh = static_cast<int>(std::floor(480 * scale));
   const int ox = (img.w - vw) / 2, oy = (img.h - vh) / 2;
   int misses = 0;
   for (int y = 0; y < 480 && misses < 10; ++y) {
@@ -243,7 +247,8 @@ TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
       const int sy = oy + static_cast<int>((y + 0.5) * scale);
       if (img.at565(sx, sy) != backbuffer->pixel(x, y)) {
         ADD_FAILURE() << "screen at " << sx << ", " << sy << " (" << x << ", " << y << ") is "
-                      << std::hex << img.at565(sx, sy) << ", back buffer " << backbuffer->pixel(x, y);
+                      << std::hex << img.at565(sx, sy) << ", back buffer "
+                      << backbuffer->pixel(x, y);
         ++misses;
       }
     }

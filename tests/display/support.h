@@ -18,7 +18,9 @@
 
 namespace pelk::testing {
 
-constexpr std::int32_t RGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+constexpr std::int32_t RGB(int r, int g, int b) {
+  return r + 256 * g + 65536 * b;
+}
 
 // The RGB565 pixel of a colour: the top 5, 6 and 5 bits of red, green and blue.
 constexpr std::uint16_t rgb565(int r, int g, int b) {
@@ -87,8 +89,8 @@ inline void writeBmp(const std::string& path, int w, int h,
       f[at + 2] = static_cast<unsigned char>(c.r);
     }
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                               static_cast<std::streamsize>(f.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 // A fresh folder for a test's files, removed afterwards.

@@ -56,15 +56,15 @@ struct BoxCase {
 // screen; inverted or empty corners paint nothing.
 TEST_F(Surfaces, DrawBoxPaintsBorderAndInsideUpToTheExclusiveCorner) {
   const BoxCase cases[] = {
-      {10, 20, 15, 24},            // small box
-      {3, 3, 4, 4},                // one pixel: all border
-      {50, 50, 52, 60},            // two wide: no inside
-      {-5, -7, 3, 2},              // past the top-left corner
-      {630, 470, 700, 500},        // past the bottom-right corner
+      {10, 20, 15, 24},              // small box
+      {3, 3, 4, 4},                  // one pixel: all border
+      {50, 50, 52, 60},              // two wide: no inside
+      {-5, -7, 3, 2},                // past the top-left corner
+      {630, 470, 700, 500},          // past the bottom-right corner
       {INT32_MIN, 5, INT32_MAX, 9},  // wider than any screen, no overflow
-      {100, 100, 90, 120},         // inverted x
-      {100, 100, 120, 90},         // inverted y
-      {100, 100, 100, 120},        // empty
+      {100, 100, 90, 120},           // inverted x
+      {100, 100, 120, 90},           // inverted y
+      {100, 100, 100, 120},          // empty
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
@@ -154,16 +154,16 @@ TEST_F(Blits, CopiesUnscaledSkippingKeyedPixelsClippedToTheScreen) {
     RECT r;
   };
   const Case cases[] = {
-      {100, 50, {0, 0, 8, 6}},     // whole source
-      {100, 50, {2, 1, 6, 5}},     // part of it
-      {-3, -2, {0, 0, 8, 6}},      // past the top-left corner
-      {636, 477, {0, 0, 8, 6}},    // past the bottom-right corner
-      {100, 50, {-4, -4, 20, 20}},  // source rectangle larger than the source
+      {100, 50, {0, 0, 8, 6}},               // whole source
+      {100, 50, {2, 1, 6, 5}},               // part of it
+      {-3, -2, {0, 0, 8, 6}},                // past the top-left corner
+      {636, 477, {0, 0, 8, 6}},              // past the bottom-right corner
+      {100, 50, {-4, -4, 20, 20}},           // source rectangle larger than the source
       {INT32_MAX, INT32_MIN, {0, 0, 8, 6}},  // far outside: nothing, no overflow
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " from " << c.r.Left << ","
-                                      << c.r.Top << "," << c.r.Right << "," << c.r.Bottom);
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " from " << c.r.Left << "," << c.r.Top
+                                      << "," << c.r.Right << "," << c.r.Bottom);
     SDL_FillRect(back->sdl(), nullptr, kWhite);
     EXPECT_EQ(back->BltFast(c.x, c.y, src.get(), c.r, DDBLTFAST_SRCCOLORKEY), DD_OK);
     expectScreen([&](std::int64_t x, std::int64_t y) -> std::uint16_t {

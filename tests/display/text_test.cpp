@@ -1,4 +1,6 @@
 // DrawText: the letters in the fore colour and nothing else.
+#include "display/text.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "display/text.h"
 #include "support.h"
 
 namespace pelk::testing {
