@@ -15,8 +15,8 @@
 namespace pelk::text {
 namespace {
 
-// Point size at 72 dpi, i.e. pixels: capitals about 9 px, lines 12 px high, "COUNT" about
-// 44 px wide in DejaVu Sans Bold, so it fits over a 50 px gauge.
+// Point size at 72 dpi, i.e. pixels: lines 13 px high, "COUNT" 43 px wide in DejaVu Sans
+// Bold, so it fits over a 50 px gauge.
 constexpr int kFontSize = 11;
 constexpr std::size_t kCacheSize = 32;
 
