@@ -125,9 +125,7 @@ void GameView::frameLoop() {
       if (st.pushcount > kCountGoal) st.endframes += 1;
       primary->Flip(backbuffer.get(), 0);
       flipped = true;
-    } catch (const PlatformError& e) {
-      failAndEnd(std::string("게임을 계속할 수 없습니다: ") + e.what());
-    } catch (const DisplayError& e) {
+    } catch (const std::runtime_error& e) {  // a failed keyboard read or drawing operation
       failAndEnd(std::string("게임을 계속할 수 없습니다: ") + e.what());
     }
     if (st.timecount < kTimeLimit && st.pushcount < kCountGoal) st.timecount += st.timespeed;

@@ -102,19 +102,6 @@ TEST_F(Module, FlipAfterReleaseIsAnError) {
   EXPECT_THROW(heldPrimary->Flip(heldBack.get(), 0), DisplayError);
 }
 
-// A game window with an SDL window behind it.
-class SdlWindow : public Window {
- public:
-  explicit SdlWindow(SDL_Window* w) : w_(w) {}
-  void Show() override { SDL_ShowWindow(w_); }
-  void Close() override { SDL_HideWindow(w_); }
-  bool isOpen() const override { return (SDL_GetWindowFlags(w_) & SDL_WINDOW_SHOWN) != 0; }
-  SDL_Window* sdl() override { return w_; }
-
- private:
-  SDL_Window* w_;
-};
-
 class DummyVideo : public ::testing::Test {
  protected:
   void SetUp() override {

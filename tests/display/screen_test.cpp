@@ -52,18 +52,6 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
-class SdlWindow : public Window {
- public:
-  explicit SdlWindow(SDL_Window* w) : w_(w) {}
-  void Show() override { SDL_ShowWindow(w_); }
-  void Close() override { SDL_HideWindow(w_); }
-  bool isOpen() const override { return (SDL_GetWindowFlags(w_) & SDL_WINDOW_SHOWN) != 0; }
-  SDL_Window* sdl() override { return w_; }
-
- private:
-  SDL_Window* w_;
-};
-
 struct Image {
   int w = 0, h = 0;
   std::vector<unsigned char> rgb;

@@ -34,6 +34,19 @@ class NullEvents : public GameViewEvents {
   void closeRequested() override {}
 };
 
+// A game window with an SDL window behind it.
+class SdlWindow : public Window {
+ public:
+  explicit SdlWindow(SDL_Window* w) : w_(w) {}
+  void Show() override { SDL_ShowWindow(w_); }
+  void Close() override { SDL_HideWindow(w_); }
+  bool isOpen() const override { return (SDL_GetWindowFlags(w_) & SDL_WINDOW_SHOWN) != 0; }
+  SDL_Window* sdl() override { return w_; }
+
+ private:
+  SDL_Window* w_;
+};
+
 // A headless system and, after setUpDisplay(), the module's display on a headless window.
 class HeadlessDisplay : public ::testing::Test {
  protected:

@@ -5,13 +5,7 @@ set -uo pipefail
 BUILD=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../lib/check.sh"
 
 cmake --install "$BUILD" --prefix "$work/root/usr" >"$work/install.log" 2>&1
 check "cmake --install" test $? -eq 0
@@ -47,5 +41,4 @@ if [ -n "$deb" ]; then
   done
   check "package is named pelk" test "$(dpkg-deb -f "$deb" Package)" = pelk
 fi
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

@@ -4,13 +4,7 @@ set -uo pipefail
 REPLAY=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {  # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../lib/check.sh"
 
 cat >"$work/game.txt" <<'SCRIPT'
 # five push-ups of 10 with the clock stopped, then the menu button
@@ -52,5 +46,4 @@ printf 'pass\n\npass 2 keys 300\n' | "$REPLAY" >/dev/null 2>"$work/bad.txt"
 check "bad line exits 2" test "${PIPESTATUS[1]}" -eq 2
 check "bad line is named by number" grep -q 'line 3' "$work/bad.txt"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary
