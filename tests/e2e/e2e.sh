@@ -255,6 +255,21 @@ case "$CASE" in
     expect_pixel $((LX + 40)) $((LY + 20)) 255 255 255 6 "error panel"
     alive "$FIRST" || fail "the launcher ended"
     ;;
+  space-starts)
+    # Focus starts on the unseen 게 임 실 행 button: Space opens the game at once.
+    xdotool key space
+    for _ in $(seq 10); do
+      game_visible && break
+      sleep 0.1
+    done
+    game_visible || fail "Space did not open the game view within 1 s"
+    ;;
+  sigterm)
+    start_game
+    kill -TERM "$FIRST"
+    expect_ended_alone 3
+    [ -z "$(pelk_pids)" ] || fail "still running"
+    ;;
   exit)
     click_at 240 72  # E X I T
     expect_ended_alone 3
