@@ -19,10 +19,18 @@ Bytes readFile(const std::string& relative) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uint32_t le16(const Bytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
-std::uint32_t le32(const Bytes& b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
-std::uint32_t be16(const Bytes& b, std::size_t at) { return b.at(at) << 8 | b.at(at + 1); }
-std::uint32_t be32(const Bytes& b, std::size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
+std::uint32_t le16(const Bytes& b, std::size_t at) {
+  return b.at(at) | b.at(at + 1) << 8;
+}
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+  return le16(b, at) | le16(b, at + 2) << 16;
+}
+std::uint32_t be16(const Bytes& b, std::size_t at) {
+  return b.at(at) << 8 | b.at(at + 1);
+}
+std::uint32_t be32(const Bytes& b, std::size_t at) {
+  return be16(b, at) << 16 | be16(b, at + 2);
+}
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -70,7 +78,9 @@ struct BmpCase {
   bool keyed;  // drawn over the scene, black showing what lies beneath
 };
 
-void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const BmpCase& c, std::ostream* os) {
+  *os << c.file;
+}
 
 const BmpCase kBitmaps[] = {
     {"gamedata/images/pelk.bmp", 299, 243, true},
@@ -155,8 +165,8 @@ std::optional<SizeCase> jpegSize(const Bytes& f, const char* file) {
   std::size_t at = 2;
   while (at + 9 < f.size() && f[at] == 0xFF) {
     const std::uint8_t marker = f[at + 1];
-    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
+    const bool sof =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (sof) return SizeCase{file, be16(f, at + 7), be16(f, at + 5)};
     at += 2 + be16(f, at + 2);
   }
@@ -196,7 +206,8 @@ TEST(LauncherPictures, IconIs39By37WithA256ColourPalette) {
   const std::size_t maskStride = 8;  // 39 bits padded to 32-bit words
   ASSERT_GE(f.size(), mask + maskStride * 37);
   for (std::size_t row : {std::size_t{0}, std::size_t{36}})
-    EXPECT_TRUE(f[mask + maskStride * row] & 0x80) << "icon corner in mask row " << row << " is opaque";
+    EXPECT_TRUE(f[mask + maskStride * row] & 0x80)
+        << "icon corner in mask row " << row << " is opaque";
 }
 
 TEST(DesktopIcons, PngsHaveTheirSizes) {
