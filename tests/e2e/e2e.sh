@@ -24,10 +24,13 @@ trap cleanup EXIT
 
 fail() {
   log "FAILED: $*"
-  if [ -f "$WORK/shot.png" ]; then
-    local keep="${E2E_ARTIFACTS:-${TMPDIR:-/tmp}}/pelk-e2e-$CASE-failure.png"
-    cp "$WORK/shot.png" "$keep" && log "screenshot saved: $keep"
+  # The screen as it is now, and the last screenshot a check looked at.
+  local keep="${E2E_ARTIFACTS:-${TMPDIR:-/tmp}}/pelk-e2e-$CASE-failure"
+  if [ -n "${DISPLAY:-}" ] && xwd -root -silent 2>/dev/null | "$CONVERT" xwd:- "$keep-now.png" 2>/dev/null; then
+    log "screen saved: $keep-now.png"
   fi
+  [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "$keep-checked.png" && log "checked screenshot saved: $keep-checked.png"
+  [ -s "$WORK/pelk.log" ] && sed 's/^/  pelk: /' "$WORK/pelk.log"
   exit 1
 }
 
@@ -46,6 +49,8 @@ start_x() {
   PIDS+=($!)
   sleep 0.3
   unset QT_QPA_PLATFORM SDL_VIDEODRIVER
+  export XDG_RUNTIME_DIR=$WORK/xdg
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
 
 # pelk processes that belong to our display (other test cases may run beside us).
