@@ -18,7 +18,4 @@ run_suite() {  # build dir, extra cmake args...
 echo "== pelk: test suite =="
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== pelk: test suite under AddressSanitizer + UndefinedBehaviorSanitizer =="
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DPELK_SANITIZE=ON
