@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "gamepad.h"
 #include "scancodes.h"
 
 #ifndef PELK_INSTALL_DATADIR
@@ -93,11 +94,13 @@ struct DesktopSystem::Private {
   bool sdlTried = false;
   bool sdlOk = false;
   SdlWindow* game = nullptr;  // owned by the game view
+  Gamepads pads;
 };
 
 DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
 
 DesktopSystem::~DesktopSystem() {
+  p_->pads.closeAll();
   if (p_->sdlOk) SDL_Quit();
 }
 
@@ -105,8 +108,16 @@ bool DesktopSystem::initSdl() {
   if (!p_->sdlTried) {
     p_->sdlTried = true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On a Wayland desktop the game window is a Wayland window, unless SDL_VIDEODRIVER says
+    // otherwise (the variable outranks this hint); X11 remains the fallback.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+    // Controllers are a bonus: without them the keyboard game runs as ever.
+    if (p_->sdlOk && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      std::fprintf(stderr, "pelk: no game controllers: %s\n", SDL_GetError());
+    }
   }
   return p_->sdlOk;
 }
@@ -116,6 +127,7 @@ int DesktopSystem::DoEvents() {
   if (p_->sdlOk) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      p_->pads.handle(e);
       SdlWindow* g = p_->game;
       if (g == nullptr) continue;
       switch (e.type) {
@@ -183,6 +195,7 @@ bool DesktopSystem::keyboardState(KeyState& out) {
     const std::uint8_t dik = dikFromScancode(static_cast<SDL_Scancode>(sc));
     if (dik != 0) out[dik] = 0x80;
   }
+  p_->pads.addKeys(out);
   return true;
 }
 
