@@ -34,7 +34,7 @@ title_strip_is() {  # SCALE PICTURE
   ((n == 0))
 }
 
-# check_launcher SCALE PICTURE: size, position and title picture of the launcher just opened;
+# check_launcher SCALE TITLE BACKGROUND: size, position and pictures of the launcher just opened;
 # keeps the text box TIME SPEED (its "0.1") as $WORK/text-SCALE.png.
 check_launcher() {
   local s=$1
@@ -45,18 +45,24 @@ check_launcher() {
   ((X >= cx - 2 && X <= cx + 2 && Y >= cy - 2 && Y <= cy + 2)) ||
     fail "not centred at scale $s: at $X,$Y"
   wait_for "$WAIT" "the title picture $2, pixel for pixel" title_strip_is "$s" "$2"
+  # The background, right of the title picture, from the top-left corner of the same picture.
+  crop $((LX + 314 * s)) $((LY + 10 * s)) $((12 * s)) $((120 * s)) "$WORK/edge.png"
+  "$CONVERT" "$RESOURCES/$3" -crop "$((12 * s))x$((120 * s))+$((314 * s))+$((10 * s))" +repage \
+    "$WORK/want.png"
+  n=$(differing "$WORK/edge.png" "$WORK/want.png")
+  ((n == 0)) || fail "$n pixels of the background right of the title differ from $3"
   crop $((LX + 129 * s)) $((LY + 17 * s)) $((23 * s)) $((16 * s)) "$WORK/text-$s.png"
 }
 
 start_x
 start_pelk
-check_launcher 1 title.jpg
+check_launcher 1 title.jpg background.jpg
 kill -TERM "$FIRST"
 wait_for "$WAIT" "the first launcher to end" gone "$FIRST"
 
 echo 'Xft.dpi: 192' | xrdb -merge
 start_pelk
-check_launcher 2 title@2x.jpg
+check_launcher 2 title@2x.jpg background@2x.jpg
 # Not the plain picture magnified.
 "$CONVERT" "$RESOURCES/title.jpg" -scale 200% -crop 460x46+0+200 +repage "$WORK/magnified.png"
 n=$(differing "$WORK/strip.png" "$WORK/magnified.png")
