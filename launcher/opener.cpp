@@ -119,6 +119,9 @@ class Caption : public QLabel {
     if (e->button() == Qt::LeftButton) pressed_ = true;
     e->accept();
   }
+  // The second press of a double-click is a double-click, which no control handles; it must
+  // not count as a second click.
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->pos());
     if (e->button() == Qt::LeftButton) pressed_ = false;
@@ -358,7 +361,8 @@ void Opener::closeEvent(QCloseEvent* event) {
 
 void Opener::startLoading() {
   frame1_->show();
-  timer1_->start();
+  // A running timer is left alone: a second click does not restart the countdown.
+  if (!timer1_->isActive()) timer1_->start();
 }
 
 void Opener::openGame() {

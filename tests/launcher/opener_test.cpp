@@ -439,6 +439,28 @@ class OpenerTest : public QObject {
     QCOMPARE(game_->text1, std::string("0.1"));
   }
 
+  void secondClickOnGameStart() {
+    // A second click while the panel shows leaves the countdown running as it was.
+    click("Label1");
+    QVERIFY(timer1()->isActive());
+    QTest::qWait(50);
+    const int before = timer1()->remainingTime();
+    click("Label1");
+    QVERIFY(timer1()->isActive());
+    QVERIFY2(
+        timer1()->remainingTime() <= before,
+        qPrintable(QString("%1 ms left, %2 before").arg(timer1()->remainingTime()).arg(before)));
+    QCOMPARE(game_->shows, 0);
+  }
+
+  void doubleClicks() {
+    // The second press of a double-click is no click.
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf("Label5"));
+    QCOMPARE(system_->urls.size(), std::size_t(1));
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf("Label6"));
+    QCOMPARE(system_->ends, 1);
+  }
+
   void hover() {
     struct Step {
       const char* over;  // a control's name, or "bare" / "frame2 bare"
