@@ -226,8 +226,12 @@ void Opener::buildControls() {
   label5_ = new Caption(this, "Label5", twips(3120, 600, 1335, 375), QStringLiteral("홈 페 이 지"));
   label5_->setFont(gulim(12, true));
   label5_->onMove([this] { highlight(label5_); });
-  // Failures to open the page are ignored; the launcher goes on running.
-  label5_->onClick([] { sys().openUrl(PELK_HOMEPAGE); });
+  // The launcher goes on running whether or not a browser opens; if none does, say so.
+  label5_->onClick([] {
+    if (!sys().openUrl(PELK_HOMEPAGE)) {
+      sys().messageBox("브라우저를 열 수 없습니다. 홈페이지 주소: " PELK_HOMEPAGE);
+    }
+  });
 
   label6_ = new Caption(this, "Label6", twips(3120, 960, 1335, 375), "E X I T");
   label6_->setFont(gulim(12, true));

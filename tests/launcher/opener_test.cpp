@@ -47,6 +47,14 @@ struct StandInGame : pelk::GameViewHandle {
   std::function<void()> game;
 };
 
+// The recorder, with a desktop on which no browser can be started.
+struct TestSystem : pelk::HeadlessSystem {
+  bool openUrl(const std::string& url) override {
+    return pelk::HeadlessSystem::openUrl(url) && !noBrowser;
+  }
+  bool noBrowser = false;
+};
+
 const QColor kYellow(255, 255, 0);
 const QColor kBlack(0, 0, 0);
 
@@ -56,7 +64,7 @@ class OpenerTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<pelk::HeadlessSystem> system_;
+  std::unique_ptr<TestSystem> system_;
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<StandInGame> game_;
 
@@ -84,7 +92,7 @@ class OpenerTest : public QObject {
  private slots:
   void init() {
     QLocale::setDefault(QLocale::c());
-    system_ = std::make_unique<pelk::HeadlessSystem>();
+    system_ = std::make_unique<TestSystem>();
     pelk::setSystem(system_.get());
     opener_ = std::make_unique<Opener>();
     game_ = std::make_unique<StandInGame>(*opener_);
@@ -692,6 +700,16 @@ class OpenerTest : public QObject {
     QCOMPARE(system_->urls.size(), std::size_t(2));
     QCOMPARE(system_->ends, 0);
     QCOMPARE(game_->shows, 0);
+    QVERIFY(system_->messages.empty());
+
+    // No browser: one line says so and gives the address; the launcher goes on.
+    system_->noBrowser = true;
+    click("Label5");
+    QCOMPARE(system_->messages.size(), std::size_t(1));
+    const std::string& m = system_->messages[0];
+    QVERIFY2(m.find('\n') == std::string::npos && m.ends_with(PELK_HOMEPAGE), m.c_str());
+    QVERIFY(opener_->isVisible());
+    QCOMPARE(system_->ends, 0);
   }
 
   void asTheGameViewSeesIt() {
