@@ -6,7 +6,8 @@ if(DEFINED URL)  # one case, in a child process: the check stops the script on a
     file(READ ${CMAKE_CURRENT_BINARY_DIR}/homepage_semicolon.txt URL)
   endif()
   include(${MODULE})
-  pelk_check_homepage("${URL}")
+  set(PELK_HOMEPAGE "${URL}")
+  pelk_check_address(PELK_HOMEPAGE)
   return()
 endif()
 
