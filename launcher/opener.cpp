@@ -35,9 +35,15 @@ constexpr QRect twips(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
+// The layout's "굴림" texts. Gulim has no bold face here, and a bold synthesised from it
+// smears the Hangul strokes at these sizes, so bold texts take a Korean face with a real bold
+// at the same size.
 QFont gulim(int points, bool bold) {
   QFont font(QStringLiteral("굴림"), points);
-  font.setBold(bold);
+  if (bold) {
+    font.setFamilies(Opener::boldKoreanFamilies());
+    font.setBold(true);
+  }
   return font;
 }
 
@@ -174,6 +180,10 @@ class ErrorPanel : public QWidget {
 };
 
 }  // namespace
+
+QStringList Opener::boldKoreanFamilies() {
+  return {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")};
+}
 
 void Opener::registerFontSubstitutions() {
   const QStringList korean = {QStringLiteral("Gulim"), QStringLiteral("Baekmuk Gulim"),

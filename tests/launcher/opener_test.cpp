@@ -243,14 +243,23 @@ class OpenerTest : public QObject {
 
     // "굴림" resolves to a Korean font here, and every character has a glyph in it: nothing
     // shows as a box.
+    // Bold texts take a Korean face that has a bold of its own: the face found must be a bold
+    // one, not a regular face that Qt thickens.
     const QFont font = c->font();
-    QCOMPARE(font.family(), QStringLiteral("굴림"));
     QCOMPARE(font.pointSize(), points == 0 ? 9 : points);
     QCOMPARE(font.bold(), bold);
-    const QString family = QFontInfo(font).family();
-    QVERIFY2(family == "Baekmuk Gulim" || family == "Gulim" || family == "NanumGothic" ||
-                 family == "Noto Sans CJK KR",
-             qPrintable(family));
+    const QFontInfo info(font);
+    const QString family = info.family();
+    if (bold) {
+      QCOMPARE(font.families(), Opener::boldKoreanFamilies());
+      QVERIFY2(family == "NanumGothic" || family == "Noto Sans CJK KR", qPrintable(family));
+      QVERIFY2(info.styleName() == "Bold", qPrintable(info.styleName()));
+    } else {
+      QCOMPARE(font.family(), QStringLiteral("굴림"));
+      QVERIFY2(family == "Baekmuk Gulim" || family == "Gulim" || family == "NanumGothic" ||
+                   family == "Noto Sans CJK KR",
+               qPrintable(family));
+    }
     const QFontMetrics fm(font);
     for (char32_t ch : text.toUcs4()) {
       QVERIFY2(fm.inFontUcs4(ch),
