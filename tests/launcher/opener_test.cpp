@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +56,18 @@ struct TestSystem : pelk::HeadlessSystem {
   }
   bool noBrowser = false;
 };
+
+// WCAG's contrast ratio of two colours, from their relative luminances.
+double luminance(const QColor& c) {
+  const auto lin = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 const QColor kYellow(255, 255, 0);
 const QColor kBlack(0, 0, 0);
@@ -270,6 +284,24 @@ class OpenerTest : public QObject {
       QVERIFY2(fm.horizontalAdvance(text) <= c->width(),
                qPrintable(QString("%1 > %2").arg(fm.horizontalAdvance(text)).arg(c->width())));
       QVERIFY(fm.height() <= c->height() + 1);
+    }
+  }
+
+  void menuLabelsReadOnTheirPlates() {
+    // Black text on the title picture behind the three menu labels reaches 4.5 : 1 at every
+    // pixel, as the picture was decoded.
+    const QImage title = w<QLabel>("Image1")->pixmap().toImage();
+    const QPoint origin = w("Image1")->pos();
+    for (const char* name : {"Label1", "Label5", "Label6"}) {
+      const QRect r = w(name)->geometry().translated(-origin);
+      QVERIFY(title.rect().contains(r));
+      double worst = 100;
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+          worst = std::min(worst, contrast(title.pixelColor(x, y), kBlack));
+        }
+      }
+      QVERIFY2(worst >= 4.5, qPrintable(QString("%1: %2 : 1").arg(name).arg(worst)));
     }
   }
 
