@@ -206,7 +206,8 @@ case "$CASE" in
     read -r r g b <<<"$(pixel 330 250)"
     ((r >= 95 && g >= 95 && r - g <= 8 && g - r <= 8 && b >= 194 && b <= 210)) ||
       fail "cursor square at (330,250): got $r $g $b"
-    bg=$(pixel 50 50)
+    # (50, 50) is on the picture's white window frame: the floor is never white or black.
+    bg=$(pixel 100 400)
     [ "$bg" != "255 255 255" ] && [ "$bg" != "0 0 0" ] || fail "no background picture: $bg"
     ;;
   pushups)
