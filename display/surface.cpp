@@ -92,9 +92,10 @@ void fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t 
   if (x1 <= x0 || y1 <= y0) return;
   const auto pixel = static_cast<std::uint16_t>(color);
   const auto n = static_cast<std::size_t>(x1 - x0);
-  for (auto y = static_cast<int>(y0); y < y1; ++y) {
-    std::fill_n(row16(s, y) + x0, n, pixel);
-  }
+  // The first row pixel by pixel, the others copied from it.
+  std::uint16_t* first = row16(s, static_cast<int>(y0)) + x0;
+  std::fill_n(first, n, pixel);
+  for (auto y = static_cast<int>(y0) + 1; y < y1; ++y) std::memcpy(row16(s, y) + x0, first, n * 2);
 }
 
 bool clipCopy(const SDL_Surface* src, std::int64_t sx, std::int64_t sy, std::int64_t sw,

@@ -265,6 +265,8 @@ bool FrameScaler::setTarget(int outW, int outH, const SDL_PixelFormat& format) {
   box_ = letterbox(outW, outH);
   bytes_ = format.BytesPerPixel;
   black_ = SDL_MapRGB(&format, 0, 0, 0);
+  xrgb_ = format.BytesPerPixel == 4 && format.Rmask == 0xFF0000u && format.Gmask == 0xFF00u &&
+          format.Bmask == 0xFFu && format.Amask == 0;
   lut_.resize(65536);
   for (std::uint32_t p = 0; p < 65536; ++p) {
     const std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
@@ -277,36 +279,82 @@ bool FrameScaler::setTarget(int outW, int outH, const SDL_PixelFormat& format) {
     const double at = std::floor((i + 0.5) / static_cast<double>(box_.scale));
     return static_cast<std::uint16_t>(std::clamp(at, 0.0, static_cast<double>(limit - 1)));
   };
-  cols_.resize(static_cast<std::size_t>(box_.w));
-  for (int i = 0; i < box_.w; ++i) cols_[static_cast<std::size_t>(i)] = source(i, kW);
+  // Output columns come in runs of one frame column each, left to right.
+  runs_.assign(kW, 0);
+  for (int i = 0; i < box_.w; ++i) ++runs_[source(i, kW)];
+  factor_ = 0;
+  if (box_.w % kW == 0 &&
+      std::all_of(runs_.begin(), runs_.end(), [&](std::uint16_t n) { return n == box_.w / kW; })) {
+    factor_ = box_.w / kW;
+  }
   rows_.resize(static_cast<std::size_t>(box_.h));
   for (int i = 0; i < box_.h; ++i) rows_[static_cast<std::size_t>(i)] = source(i, kH);
-  line_.resize(kW);
   return true;
 }
+
+namespace {
+
+// RGB565 to XRGB8888 by bit replication, without a table (the loop vectorises).
+inline std::uint32_t xrgb(std::uint32_t p) {
+  return ((p & 0xF800u) << 8) | ((p & 0xE000u) << 3) | ((p & 0x07E0u) << 5) | ((p & 0x0600u) >> 1) |
+         ((p & 0x001Fu) << 3) | ((p & 0x001Cu) >> 2);
+}
+
+}  // namespace
 
 template <typename Pixel>
 void FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* out, int outPitch) {
   auto* base = static_cast<unsigned char*>(out) + static_cast<std::ptrdiff_t>(box_.y) * outPitch +
-               static_cast<std::ptrdiff_t>(box_.x) * sizeof(Pixel);
+               static_cast<std::ptrdiff_t>(box_.x) * static_cast<std::ptrdiff_t>(sizeof(Pixel));
   const std::size_t rowBytes = static_cast<std::size_t>(box_.w) * sizeof(Pixel);
   const std::uint32_t* lut = lut_.data();
-  const std::uint16_t* cols = cols_.data();
+  const std::uint16_t* runs = runs_.data();
+  const int factor = factor_;
   int shown = -1;  // the frame row the previous output row shows
   const unsigned char* previous = nullptr;
   for (int oy = 0; oy < box_.h; ++oy) {
     unsigned char* dst = base + static_cast<std::ptrdiff_t>(oy) * outPitch;
     const int fy = rows_[static_cast<std::size_t>(oy)];
     if (fy == shown) {
-      std::memcpy(dst, previous, rowBytes);
+      std::memcpy(dst, previous, rowBytes);  // a repeated row
     } else {
       const auto* src =
           reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const unsigned char*>(frame) +
                                                  static_cast<std::ptrdiff_t>(fy) * framePitch);
-      std::uint32_t* line = line_.data();
-      for (int x = 0; x < kW; ++x) line[x] = lut[src[x]];
       auto* d = reinterpret_cast<Pixel*>(dst);
-      for (int x = 0; x < box_.w; ++x) d[x] = static_cast<Pixel>(line[cols[x]]);
+      if constexpr (sizeof(Pixel) == 4) {
+        if (xrgb_ && factor == 1) {
+          for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+          shown = fy;
+          previous = dst;
+          continue;
+        }
+        if (xrgb_ && factor == 2) {
+          for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+          shown = fy;
+          previous = dst;
+          continue;
+        }
+      }
+      switch (factor) {  // whole factors: each frame pixel written `factor` times
+        case 1:
+          for (int x = 0; x < kW; ++x) d[x] = static_cast<Pixel>(lut[src[x]]);
+          break;
+        case 2:
+          for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = static_cast<Pixel>(lut[src[x]]);
+          break;
+        case 3:
+          for (int x = 0; x < kW; ++x) {
+            d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = static_cast<Pixel>(lut[src[x]]);
+          }
+          break;
+        default:  // any other scale: each frame pixel covers its run of output pixels
+          for (int x = 0; x < kW; ++x) {
+            const Pixel v = static_cast<Pixel>(lut[src[x]]);
+            for (int n = runs[x]; n > 0; --n) *d++ = v;
+          }
+          break;
+      }
       shown = fy;
     }
     previous = dst;

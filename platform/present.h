@@ -29,8 +29,9 @@ Letterbox letterbox(int outW, int outH);
 SDL_Point toFrame(const Letterbox& box, int x, int y);
 
 // Scales 640 x 480 RGB565 frames nearest-neighbour into an output of 2 or 4 bytes a pixel:
-// each frame row is converted through a lookup table once, widened through a column table,
-// and repeated for the output rows that show it. No division per pixel.
+// each frame pixel is converted through a lookup table once and written over its run of
+// output columns (a fixed count for whole factors), and a row shown again is copied whole.
+// No division per pixel.
 class FrameScaler {
  public:
   // False for an output format of other than 2 or 4 bytes a pixel, or an empty output.
@@ -50,9 +51,10 @@ class FrameScaler {
   int bytes_ = 0;
   std::uint32_t black_ = 0;
   std::vector<std::uint32_t> lut_;   // RGB565 value -> output pixel
-  std::vector<std::uint16_t> cols_;  // frame column of each output column of the box
+  std::vector<std::uint16_t> runs_;  // output columns showing each frame column
+  int factor_ = 0;                   // the whole factor of the scale, or 0
+  bool xrgb_ = false;                // the output is XRGB8888: converted without the table
   std::vector<std::uint16_t> rows_;  // frame row of each output row of the box
-  std::vector<std::uint32_t> line_;  // one frame row in the output format
 };
 
 enum class PresenterKind { kGpu, kCpu };
