@@ -61,6 +61,17 @@ wait_window() {
   return 1
 }
 
+# wait_game SECONDS: until the game window "Form1" is viewable.
+wait_game() {
+  local deadline=$(($(now_ms) + $1 * 1000)) id
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    id=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ { print $1; exit }')
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 printf '%-10s %-9s %6s %9s %9s %4s %9s %9s\n' size presenter 'cpu%' 'passes/s' VmHWM gl \
@@ -89,12 +100,12 @@ for size in "${SIZES[@]}"; do
   for _ in 1 2 3 4 5; do
     sleep 0.3
     xdotool windowfocus "$launcher" key space 2>/dev/null
-    game=$(wait_window Form1 2) && break
+    wait_game 2 && game=yes && break
   done
   [ -n "$game" ] || { echo "no game at $size" >&2; exit 1; }
   sleep 1
   gl=no
-  grep -qE 'lib(GL|GLX|EGL)[^/]*\.so|_dri\.so|gallium' "/proc/$pid/maps" && gl=yes
+  grep -qE '_dri\.so|libgallium|libGLX_mesa|libEGL_mesa' "/proc/$pid/maps" && gl=yes
 
   t0=$(now_ms)
   c0=$(cpu_ticks "$pid")
@@ -110,7 +121,8 @@ for size in "${SIZES[@]}"; do
   hwm=$(awk '/VmHWM/ { print $2 " " $3 }' "/proc/$pid/status")
   cpu=$(awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v hz="$TICKS" 'BEGIN { printf "%.1f", 100 * c / hz / (t / 1000) }')
   passes=n/a
-  [ -n "$sleeps" ] && passes=$(awk -v n="$sleeps" -v t=$((t1 - t0)) 'BEGIN { printf "%.1f", n / (t / 1000) }')
+  # Over perf's own counting window, the sleep it runs.
+  [ -n "$sleeps" ] && passes=$(awk -v n="$sleeps" -v t="$PLAY" 'BEGIN { printf "%.1f", n / t }')
 
   # MENU (536..595 x 425..449 in the game's pixels), where it lands on this screen.
   read -r sw sh <<<"$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')"

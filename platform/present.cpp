@@ -164,7 +164,8 @@ class GpuPresenter : public FramePresenter {
 
 class CpuPresenter : public FramePresenter {
  public:
-  CpuPresenter(SDL_Window* w, std::function<void()> onGone) : onGone_(std::move(onGone)) {
+  CpuPresenter(SDL_Window* w, std::function<void()> onGone)
+      : onGone_(std::move(onGone)), last_(static_cast<std::size_t>(kW) * kH) {
     // The window's surface is SDL's own framebuffer on the window system (X shared memory),
     // never a GL texture behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -174,8 +175,10 @@ class CpuPresenter : public FramePresenter {
       throw std::runtime_error("SetDisplayMode: the window already has a renderer");
     }
     if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) fail("SetDisplayMode");
+    SDL_AddEventWatch(&CpuPresenter::watch, this);
   }
   ~CpuPresenter() override {
+    SDL_DelEventWatch(&CpuPresenter::watch, this);
     leaveFullScreen();
     if (onGone_) onGone_();
   }
@@ -196,13 +199,38 @@ class CpuPresenter : public FramePresenter {
       }
       surface_ = s;
     }
+    // The frame rows that differ from the last frame shown; all of them when the window's
+    // pixels may have been lost.
+    const bool all = fresh || exposed_;
+    exposed_ = false;
+    int first = 0, end = kH;
+    if (!all) {
+      auto same = [&](int y) {
+        return std::memcmp(&last_[static_cast<std::size_t>(y) * kW],
+                           reinterpret_cast<const unsigned char*>(pixels) +
+                               static_cast<std::ptrdiff_t>(y) * pitch,
+                           kW * 2) == 0;
+      };
+      while (first < kH && same(first)) ++first;
+      if (first == kH) return;  // nothing changed: the window shows this frame already
+      while (end > first && same(end - 1)) --end;
+    }
+    for (int y = first; y < end; ++y) {
+      std::memcpy(
+          &last_[static_cast<std::size_t>(y) * kW],
+          reinterpret_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+          kW * 2);
+    }
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) fail("Flip");
     if (fresh) scaler_.paintBorders(s->pixels, s->pitch);
-    scaler_.scale(pixels, pitch, s->pixels, s->pitch);
+    const SDL_Rect written = scaler_.scale(pixels, pitch, s->pixels, s->pitch, first, end);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    const Letterbox& b = scaler_.box();
-    const SDL_Rect inside{b.x, b.y, b.w, b.h};
-    const int rc = fresh ? SDL_UpdateWindowSurface(w) : SDL_UpdateWindowSurfaceRects(w, &inside, 1);
+    int rc = 0;
+    if (fresh) {
+      rc = SDL_UpdateWindowSurface(w);
+    } else if (written.h > 0) {
+      rc = SDL_UpdateWindowSurfaceRects(w, &written, 1);
+    }
     if (rc != 0) fail("Flip");
   }
   bool followsRetrace() const override { return false; }
@@ -212,10 +240,33 @@ class CpuPresenter : public FramePresenter {
   }
 
  private:
+  // Notes, as events arrive in the pump, that the window system may have lost the window's
+  // pixels.
+  static int SDLCALL watch(void* self, SDL_Event* e) {
+    auto* p = static_cast<CpuPresenter*>(self);
+    if (e->type == SDL_WINDOWEVENT && e->window.windowID == p->windowId_) {
+      switch (e->window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          p->exposed_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+    return 0;
+  }
+
   std::function<void()> onGone_;
   Uint32 windowId_ = 0;
   SDL_Surface* surface_ = nullptr;
   FrameScaler scaler_;
+  std::vector<std::uint16_t> last_;  // the frame the window shows
+  bool exposed_ = true;
   bool first_ = true;
 };
 
@@ -303,7 +354,8 @@ inline std::uint32_t xrgb(std::uint32_t p) {
 }  // namespace
 
 template <typename Pixel>
-void FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* out, int outPitch) {
+SDL_Rect FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* out, int outPitch,
+                              int firstRow, int endRow) {
   auto* base = static_cast<unsigned char*>(out) + static_cast<std::ptrdiff_t>(box_.y) * outPitch +
                static_cast<std::ptrdiff_t>(box_.x) * static_cast<std::ptrdiff_t>(sizeof(Pixel));
   const std::size_t rowBytes = static_cast<std::size_t>(box_.w) * sizeof(Pixel);
@@ -312,9 +364,14 @@ void FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* out,
   const int factor = factor_;
   int shown = -1;  // the frame row the previous output row shows
   const unsigned char* previous = nullptr;
+  SDL_Rect written{box_.x, box_.y, box_.w, 0};
   for (int oy = 0; oy < box_.h; ++oy) {
     unsigned char* dst = base + static_cast<std::ptrdiff_t>(oy) * outPitch;
     const int fy = rows_[static_cast<std::size_t>(oy)];
+    if (fy < firstRow) continue;
+    if (fy >= endRow) break;
+    if (written.h == 0) written.y = box_.y + oy;
+    ++written.h;
     if (fy == shown) {
       std::memcpy(dst, previous, rowBytes);  // a repeated row
     } else {
@@ -359,11 +416,16 @@ void FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* out,
     }
     previous = dst;
   }
+  return written;
 }
 
-void FrameScaler::scale(const std::uint16_t* frame, int framePitch, void* out, int outPitch) {
-  if (bytes_ == 4) scaleAs<std::uint32_t>(frame, framePitch, out, outPitch);
-  if (bytes_ == 2) scaleAs<std::uint16_t>(frame, framePitch, out, outPitch);
+SDL_Rect FrameScaler::scale(const std::uint16_t* frame, int framePitch, void* out, int outPitch,
+                            int firstRow, int endRow) {
+  if (bytes_ == 4)
+    return scaleAs<std::uint32_t>(frame, framePitch, out, outPitch, firstRow, endRow);
+  if (bytes_ == 2)
+    return scaleAs<std::uint16_t>(frame, framePitch, out, outPitch, firstRow, endRow);
+  return SDL_Rect{0, 0, 0, 0};
 }
 
 void FrameScaler::paintBorders(void* out, int outPitch) const {

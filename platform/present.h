@@ -37,15 +37,18 @@ class FrameScaler {
   // False for an output format of other than 2 or 4 bytes a pixel, or an empty output.
   bool setTarget(int outW, int outH, const SDL_PixelFormat& format);
   const Letterbox& box() const { return box_; }
-  // Writes the frame into the letterbox of `out` (rows `outPitch` bytes apart); the borders
-  // are left alone.
-  void scale(const std::uint16_t* frame, int framePitch, void* out, int outPitch);
+  // Writes the frame's rows [firstRow, endRow) into the letterbox of `out` (rows `outPitch`
+  // bytes apart); the borders and the other rows are left alone. Returns the output rows
+  // written, as a rectangle of the letterbox's width.
+  SDL_Rect scale(const std::uint16_t* frame, int framePitch, void* out, int outPitch,
+                 int firstRow = 0, int endRow = 480);
   // Paints everything outside the letterbox black.
   void paintBorders(void* out, int outPitch) const;
 
  private:
   template <typename Pixel>
-  void scaleAs(const std::uint16_t* frame, int framePitch, void* out, int outPitch);
+  SDL_Rect scaleAs(const std::uint16_t* frame, int framePitch, void* out, int outPitch,
+                   int firstRow, int endRow);
 
   Letterbox box_;
   int bytes_ = 0;
@@ -78,8 +81,9 @@ std::unique_ptr<FramePresenter> createGpuPresenter(SDL_Window* window, bool allo
                                                    bool refuseSoftwareGl);
 
 // The CPU presenter on `window`: desktop full screen, the window's surface, borders painted
-// only when its size changes. `onGone` runs when it is destroyed. Throws std::runtime_error
-// when it cannot be set up.
+// only when its size changes; of each frame only the rows that changed since the last one are
+// scaled and sent (all of them after the window was exposed). `onGone` runs when it is destroyed.
+// Throws std::runtime_error when it cannot be set up.
 std::unique_ptr<FramePresenter> createCpuPresenter(SDL_Window* window,
                                                    std::function<void()> onGone = nullptr);
 
