@@ -6,11 +6,14 @@
 //   move X Y                     a pointer move, delivered in the next pass's yield
 //   press BUTTON X Y             a pointer press (1 left, 2 right, 4 middle), likewise
 //   dump FILE                    the last presented frame as a 24-bit BMP
+//   checksum NAME                prints "checksum NAME HASH": a 64-bit FNV-1a hash of the
+//                                last presented frame's RGB565 pixels, row by row
 //
 // A word starting with # begins a comment that runs to the end of the line. A command that
 // would run after the game has ended (a relaunch or a quit) is an error: exit status 2.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +32,7 @@ namespace {
 using pelk::HeadlessRunner;
 
 struct Command {
-  enum Kind { Pass, Move, Press, Dump } kind;
+  enum Kind { Pass, Move, Press, Dump, Checksum } kind;
   long count = 1;
   std::vector<int> keys;
   int button = 0;
@@ -128,6 +131,9 @@ Script parse(std::istream& in) {
     } else if (w[0] == "dump" && w.size() == 2) {
       c.kind = Command::Dump;
       c.file = w[1];
+    } else if (w[0] == "checksum" && w.size() == 2) {
+      c.kind = Command::Checksum;
+      c.file = w[1];
     } else {
       fail(bad);
     }
@@ -158,6 +164,25 @@ bool dumpFrame(const std::string& file) {
   const bool ok = SDL_SaveBMP(out, file.c_str()) == 0;
   SDL_FreeSurface(out);
   return ok;
+}
+
+// The last presented frame's hash: FNV-1a over its 640 x 480 pixels, each as two bytes, low
+// byte first.
+bool printChecksum(const std::string& name) {
+  const auto& frame = pelk::headlessScreen().last;
+  if (!frame) return false;
+  std::uint64_t h = 14695981039346656037ull;
+  for (int y = 0; y < frame->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(frame->pixels) +
+                                                      y * frame->pitch);
+    for (int x = 0; x < frame->w; ++x) {
+      for (const unsigned byte : {row[x] & 0xFFu, unsigned{row[x]} >> 8}) {
+        h = (h ^ byte) * 1099511628211ull;
+      }
+    }
+  }
+  std::printf("checksum %s %016llx\n", name.c_str(), static_cast<unsigned long long>(h));
+  return true;
 }
 
 void printPass(const pelk::GameView& g) {
@@ -219,6 +244,9 @@ int main(int argc, char** argv) {
           break;
         case Command::Dump:
           if (!dumpFrame(c.file)) fail("cannot dump a frame to " + c.file);
+          break;
+        case Command::Checksum:
+          if (!printChecksum(c.file)) fail("no frame presented yet for checksum " + c.file);
           break;
       }
     }
