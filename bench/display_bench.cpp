@@ -1,5 +1,6 @@
-// One frame's worth of display work on the back buffer, and its present to the headless
-// screen, beside a memcpy of the bytes that work touches.
+// What a pass costs beside the memory floor: composing the game's frame with its real pictures
+// (CLEAR shown) against a memcpy of the bytes it writes, and the CPU presenter's scaler against
+// a memcpy of one screen at common screen sizes. Prints medians and their ratios.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -7,10 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "display/minitdirectx.h"
 #include "platform/headless.h"
+#include "platform/present.h"
 
 namespace {
 
@@ -26,43 +30,32 @@ struct Events : GameViewEvents {
   void closeRequested() override {}
 };
 
-// A keyed picture: stripes of colour with a black (keyed) quarter.
-std::shared_ptr<DirectDrawSurface7> picture(int w, int h) {
-  DDSURFACEDESC2 d;
-  d.lFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-  d.lWidth = w;
-  d.lHeight = h;
-  d.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-  auto s = dd->CreateSurface(d);
-  SDL_Surface* p = s->sdl();
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<std::uint16_t*>(static_cast<char*>(p->pixels) + y * p->pitch);
-    for (int x = 0; x < w; ++x) {
-      row[x] = (x < w / 2 && y < h / 2) ? 0 : static_cast<std::uint16_t>(0x1234 + x * 7 + y);
-    }
-  }
-  s->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
-  return s;
-}
-
+// The game's display with its five pictures, composing the frame of a pass with CLEAR shown.
 struct Scene {
   HeadlessSystem system;
   Events events;
   std::unique_ptr<Window> window;
-  std::shared_ptr<DirectDrawSurface7> back, sprite, menu;
+  std::shared_ptr<DirectDrawSurface7> back, sprite, menu, clear;
   Scene() {
     setSystem(&system);
     window = system.createGameWindow(events);
     createdx();
     initdisplay(*window);
-    back = picture(540, 480);
-    sprite = picture(299, 243);
-    menu = picture(145, 480);
+    const std::string images = std::string(PELK_SOURCE_DIR) + "/gamedata/images/";
+    back = loadbitmap(dd, images + "background.bmp", 1, 1, 1);
+    sprite = loadbitmap(dd, images + "pelk.bmp", 1, 1, 1);
+    menu = loadbitmap(dd, images + "menu.bmp", 1, 1, 1);
+    clear = loadbitmap(dd, images + "clear.bmp", 1, 1, 1);
+    if (!back || !sprite || !menu || !clear) {
+      std::fprintf(stderr, "display_bench: cannot load the pictures from %s\n", images.c_str());
+      std::exit(1);
+    }
   }
   ~Scene() {
     back.reset();
     sprite.reset();
     menu.reset();
+    clear.reset();
     releasedisplay();
     setSystem(nullptr);
   }
@@ -79,10 +72,11 @@ struct Scene {
     backbuffer->SetFillColor(RGB(255, 255, 255));
     backbuffer->DrawBox(0, 0, 640, 480);
     backbuffer->BltFast(0, 0, back.get(), RECT{0, 0, 540, 480}, DDBLTFAST_SRCCOLORKEY);
-    backbuffer->BltFast(200, 130, sprite.get(), RECT{0, 0, 140, 243}, DDBLTFAST_SRCCOLORKEY);
+    backbuffer->BltFast(200, 137, sprite.get(), RECT{0, 0, 140, 243}, DDBLTFAST_SRCCOLORKEY);
     backbuffer->BltFast(495, 0, menu.get(), RECT{0, 0, 145, 480}, DDBLTFAST_SRCCOLORKEY);
     gauge(512, 65, 562, 365, "COUNT", RGB(0, 255, 184), 100);
     gauge(572, 65, 622, 365, "TIME", RGB(199, 25, 82), 40);
+    backbuffer->BltFast(101, 140, clear.get(), RECT{0, 0, 292, 117}, DDBLTFAST_SRCCOLORKEY);
     backbuffer->SetFillColor(RGB(200, 200, 200));
     backbuffer->DrawBox(320, 240, 330, 250);
   }
@@ -92,64 +86,120 @@ struct Scene {
   }
 };
 
-// Bytes the frame writes: the clear, the three copies, two gauges, the cursor, and the present
-// (back buffer to front, front to the kept copy). Text is left out (a few hundred bytes).
-constexpr std::size_t kFrameBytes =
-    2 * (640 * 480 + 540 * 480 + 140 * 243 + 145 * 480 + 2 * (50 * 300 + 48 * 198) + 10 * 10) +
-    2 * (2 * 640 * 480);
+// Bytes the composition writes, each operation counted as its whole rectangle: the clear, the
+// four copies, two gauges and the cursor. Text is left out (a few hundred bytes).
+constexpr std::size_t kComposeBytes = 2 * (640 * 480 + 540 * 480 + 140 * 243 + 145 * 480 +
+                                           2 * (50 * 300 + 48 * 198) + 292 * 117 + 10 * 10);
 
-void BM_Frame(benchmark::State& state) {
-  Scene scene;
-  for (auto _ : state) scene.frame();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+void copyBytes(std::vector<char>& to, const std::vector<char>& from) {
+  std::memcpy(to.data(), from.data(), to.size());
+  benchmark::DoNotOptimize(to.data());
+  benchmark::ClobberMemory();
 }
-BENCHMARK(BM_Frame);
 
-void BM_ComposeOnly(benchmark::State& state) {
+void BM_Compose(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) scene.compose();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kComposeBytes));
 }
-BENCHMARK(BM_ComposeOnly);
+BENCHMARK(BM_Compose);
 
-void BM_MemcpyFrameBytes(benchmark::State& state) {
-  std::vector<char> a(kFrameBytes, 1), b(kFrameBytes, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kFrameBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
-}
-BENCHMARK(BM_MemcpyFrameBytes);
-
-double medianMicros(std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Medians of frame and memcpy, interleaved in one run so both see the same machine state.
-void summary() {
+void BM_ComposeAndFlipHeadless(benchmark::State& state) {
   Scene scene;
-  std::vector<char> a(kFrameBytes, 1), b(kFrameBytes, 2);
-  std::vector<double> frame, copy;
-  using Clock = std::chrono::steady_clock;
-  for (int i = 0; i < 50; ++i) scene.frame();  // warm up, fill the text cache
-  for (int i = 0; i < 2000; ++i) {
-    auto t0 = Clock::now();
-    scene.frame();
-    auto t1 = Clock::now();
-    std::memcpy(b.data(), a.data(), kFrameBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    frame.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    copy.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+  for (auto _ : state) scene.frame();
+}
+BENCHMARK(BM_ComposeAndFlipHeadless);
+
+void BM_MemcpyComposeBytes(benchmark::State& state) {
+  std::vector<char> a(kComposeBytes, 1), b(kComposeBytes, 2);
+  for (auto _ : state) copyBytes(b, a);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kComposeBytes));
+}
+BENCHMARK(BM_MemcpyComposeBytes);
+
+// The CPU presenter's scaler into a 32-bit window surface of w x h.
+struct Scaling {
+  SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+  std::vector<std::uint16_t> frame = std::vector<std::uint16_t>(640 * 480);
+  std::vector<char> out;
+  FrameScaler scaler;
+  Scaling(int w, int h) : out(static_cast<std::size_t>(w) * h * 4) {
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint16_t>(i * 7919);
+    scaler.setTarget(w, h, *format);
+    scaler.paintBorders(out.data(), w * 4);
   }
-  const double f = medianMicros(frame), c = medianMicros(copy);
-  std::printf("\nframe (compose + present, headless): median %.1f us\n", f);
-  std::printf("memcpy of the %zu bytes it writes:   median %.1f us\n", kFrameBytes, c);
-  std::printf("ratio frame / memcpy: %.2f; frame budget at 60/s: 16667 us (%.2f%% used)\n", f / c,
-              100 * f / 16667);
+  ~Scaling() { SDL_FreeFormat(format); }
+  void scale() {
+    scaler.scale(frame.data(), 640 * 2, out.data(), scaler.box().outW * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+};
+
+void BM_Scale(benchmark::State& state) {
+  Scaling s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) s.scale();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(s.out.size()));
+}
+BENCHMARK(BM_Scale)->Args({640, 480})->Args({1280, 1024})->Args({1920, 1080})->Args({3840, 2160});
+
+void BM_MemcpyScreen(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0) * state.range(1) * 4);
+  std::vector<char> a(bytes, 1), b(bytes, 2);
+  for (auto _ : state) copyBytes(b, a);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_MemcpyScreen)
+    ->Args({640, 480})
+    ->Args({1280, 1024})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160});
+
+// Medians of `work` and of `reference`, interleaved in one run so both see the same machine
+// state.
+std::pair<double, double> medians(int runs, const std::function<void()>& work,
+                                  const std::function<void()>& reference) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> a, b;
+  for (int i = 0; i < 20; ++i) {
+    work();
+    reference();
+  }
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    work();
+    const auto t1 = Clock::now();
+    reference();
+    const auto t2 = Clock::now();
+    a.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    b.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+void summary() {
+  {
+    Scene scene;
+    std::vector<char> a(kComposeBytes, 1), b(kComposeBytes, 2);
+    const auto [c, m] = medians(
+        2000, [&] { scene.compose(); }, [&] { copyBytes(b, a); });
+    std::printf("\ncompose one pass (real pictures, CLEAR shown): median %.1f us\n", c);
+    std::printf("memcpy of the %zu bytes it writes:          median %.1f us\n", kComposeBytes, m);
+    std::printf("ratio compose / memcpy: %.2f; frame budget at 60/s: 16667 us (%.2f%% used)\n",
+                c / m, 100 * c / 16667);
+  }
+  std::printf("\nscaler into a 32-bit window surface, beside a memcpy of one screen:\n");
+  std::printf("%-10s %12s %12s %8s\n", "screen", "scale us", "memcpy us", "ratio");
+  for (const auto& [w, h] : {std::pair{640, 480}, {1280, 1024}, {1920, 1080}, {3840, 2160}}) {
+    Scaling s(w, h);
+    std::vector<char> a(s.out.size(), 1), b(s.out.size(), 2);
+    const auto [sc, m] = medians(
+        300, [&] { s.scale(); }, [&] { copyBytes(b, a); });
+    std::printf("%4dx%-5d %12.1f %12.1f %8.2f\n", w, h, sc, m, sc / m);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // SDL_Surface in RGB565, like the 16-bit display mode the game was made for. Failures of
 // anything but BltFast throw DisplayError.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -89,6 +88,10 @@ class DirectDrawSurface7 {
   std::shared_ptr<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps);
   void restore();
   void SetColorKey(std::int32_t flags, const DDCOLORKEY& key);
+  // Looks at the pixels and the key once for the colour-keyed copies to come: a surface with
+  // no pixel of its key colour is then copied opaque, one with some through its runs of other
+  // pixels. (Done by the loader; any later change of the pixels or key is noticed.)
+  void prepareCopies();
   // The surface's pixels for the loader's copies; ReleaseDC gives them back.
   SDL_Surface* GetDC();
   void ReleaseDC(SDL_Surface* dc);
@@ -97,7 +100,8 @@ class DirectDrawSurface7 {
   int width() const;
   int height() const;
   std::uint16_t pixel(int x, int y) const;  // RGB565 value
-  SDL_Surface* sdl() const { return surface_; }
+  // The SDL surface itself; its pixels may be changed through it.
+  SDL_Surface* sdl() const;
 
  private:
   friend class DirectDraw7;
@@ -139,18 +143,5 @@ class DirectX7 {
   std::shared_ptr<DirectDraw7> DirectDrawCreate(std::string_view guid);
   std::unique_ptr<DirectInput> DirectInputCreate();
 };
-
-// What a headless display (a window with no SDL window) has presented; for tests and tools.
-struct HeadlessScreen {
-  long presented = 0;                 // frames presented since the last reset
-  std::shared_ptr<SDL_Surface> last;  // copy of the last presented frame, RGB565 640 x 480
-  // Runs inside every present (headless or not), before the pacing wait: a test advances its
-  // fake clock here to stand for a present that blocks.
-  std::function<void()> onPresent;
-  // Makes SetDisplayMode fail, as on a display that cannot take 640 x 480 x 16.
-  bool refuseDisplayMode = false;
-};
-HeadlessScreen& headlessScreen();
-void resetHeadlessScreen();
 
 }  // namespace pelk

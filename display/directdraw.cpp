@@ -1,17 +1,14 @@
-// The DirectDraw object and the presenter: the game window in desktop full screen, the
-// 640 x 480 back buffer scaled into it with its aspect kept, or a headless screen in memory.
+// The DirectDraw object and the flip: the system's presenter shows the back buffer on the game
+// window in full screen (or, headless, in memory); the pacer holds 60 passes a second.
 #include <SDL.h>
 
-#include <cmath>
-#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "internal.h"
 
 namespace pelk {
 namespace {
-
-HeadlessScreen headless;
 
 [[noreturn]] void fail(const char* what) {
   throw DisplayError(std::string(what) + ": " + SDL_GetError());
@@ -25,114 +22,38 @@ SDL_Surface* newSurface(int w, int h) {
 
 }  // namespace
 
-HeadlessScreen& headlessScreen() {
-  return headless;
-}
-
-void resetHeadlessScreen() {
-  headless = HeadlessScreen{};
-}
-
-// Where the display refreshes at 60 Hz and the renderer waits for the retrace, presents that
+// Where the display refreshes at 60 Hz and the present waits for the retrace, presents that
 // land within this much of their deadline follow the display's beat.
 constexpr double kVsyncSnap = 0.004;
 
-Presenter::Presenter(Window& window) {
-  SDL_Window* w = window.sdl();
-  if (w == nullptr) {
-    headless_ = true;
-    return;
-  }
-  windowId_ = SDL_GetWindowID(w);
-  if (windowId_ == 0) fail("SetDisplayMode");
-  if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) fail("SetDisplayMode");
-  renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) {
-    SDL_SetWindowFullscreen(w, 0);
-    fail("SetDisplayMode: renderer");
-  }
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                               kScreenW, kScreenH);
-  if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, kScreenW, kScreenH) != 0 ||
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest) != 0) {
-    const std::string err = SDL_GetError();
-    shutdown();
-    throw DisplayError("SetDisplayMode: " + err);
-  }
-  // Trust the retrace only where it beats at 60 Hz; elsewhere the clock alone paces.
-  SDL_RendererInfo info{};
-  SDL_DisplayMode mode{};
-  const int index = SDL_GetWindowDisplayIndex(w);
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
-      index >= 0 && SDL_GetDesktopDisplayMode(index, &mode) == 0 && mode.refresh_rate >= 59 &&
-      mode.refresh_rate <= 61) {
-    pacer_ = FramePacer(kVsyncSnap);
-  }
-}
+Flipper::Flipper(std::unique_ptr<FramePresenter> out)
+    : out_(std::move(out)), pacer_(out_ && out_->followsRetrace() ? kVsyncSnap : 0) {}
 
-Presenter::~Presenter() {
-  shutdown();
-}
-
-SDL_Window* Presenter::liveWindow() const {
-  if (windowId_ == 0) return nullptr;
-  SDL_Window* w = SDL_GetWindowFromID(windowId_);
-  // SDL destroys a window's renderer with the window; ours is gone if it is not the one there.
-  if (w == nullptr || SDL_GetRenderer(w) != renderer_) return nullptr;
-  return w;
-}
-
-void Presenter::leaveFullScreen() {
-  if (windowId_ == 0) return;
-  if (SDL_Window* w = SDL_GetWindowFromID(windowId_)) SDL_SetWindowFullscreen(w, 0);
-}
-
-void Presenter::shutdown() {
-  if (windowId_ == 0) return;
-  if (SDL_Window* w = liveWindow()) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    SDL_SetWindowFullscreen(w, 0);
-  }
-  texture_ = nullptr;
-  renderer_ = nullptr;
-  windowId_ = 0;
-}
-
-void Presenter::flip(SDL_Surface* frame) {
-  pacer_.frame(sys().clock(), [&] { present(frame); });
-}
-
-void Presenter::present(SDL_Surface* frame) {
-  if (headless_) {
-    presentHeadless(frame);
-  } else {
-    if (liveWindow() == nullptr) throw DisplayError("Flip: the game window is gone");
-    if (SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
-        SDL_UpdateTexture(texture_, nullptr, frame->pixels, frame->pitch) != 0 ||
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
-      fail("Flip");
+void Flipper::flip(SDL_Surface* frame) {
+  if (!out_) throw DisplayError("Flip: the display has been released");
+  pacer_.frame(sys().clock(), [&] {
+    try {
+      out_->present(static_cast<const std::uint16_t*>(frame->pixels), frame->pitch);
+    } catch (const DisplayError&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      throw DisplayError(e.what());
     }
-    SDL_RenderPresent(renderer_);
-  }
-  if (headless.onPresent) headless.onPresent();
+  });
 }
 
-void Presenter::presentHeadless(SDL_Surface* frame) {
-  // Reuse the last copy unless someone still holds it.
-  if (!headless.last || headless.last.use_count() > 1) {
-    headless.last = std::shared_ptr<SDL_Surface>(newSurface(kScreenW, kScreenH), SDL_FreeSurface);
-  }
-  std::memcpy(headless.last->pixels, frame->pixels,
-              static_cast<std::size_t>(frame->pitch) * frame->h);
-  ++headless.presented;
+void Flipper::leaveFullScreen() {
+  if (out_) out_->leaveFullScreen();
+}
+
+void Flipper::shutdown() {
+  out_.reset();
 }
 
 DirectDraw7::DirectDraw7() : p_(std::make_unique<Private>()) {}
 
 DirectDraw7::~DirectDraw7() {
-  if (p_->presenter) p_->presenter->shutdown();
+  if (p_->flipper) p_->flipper->shutdown();
 }
 
 void DirectDraw7::SetCooperativeLevel(Window& window, std::int32_t flags) {
@@ -146,18 +67,23 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::i
   if (width != kScreenW || height != kScreenH || bpp != 16) {
     throw DisplayError("SetDisplayMode: only 640 x 480 x 16 is offered");
   }
-  if (headless.refuseDisplayMode) throw DisplayError("SetDisplayMode: mode refused");
-  if (p_->presenter) p_->presenter->shutdown();
-  p_->presenter.reset();
-  p_->presenter = std::make_shared<Presenter>(*p_->window);
+  if (p_->flipper) p_->flipper->shutdown();
+  p_->flipper.reset();
+  try {
+    p_->flipper = std::make_shared<Flipper>(sys().createPresenter(*p_->window));
+  } catch (const DisplayError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw DisplayError(e.what());
+  }
 }
 
 bool DirectDraw7::displaySet() const {
-  return p_->presenter != nullptr;
+  return p_->flipper != nullptr;
 }
 
 void DirectDraw7::leaveFullScreen() {
-  if (p_->presenter) p_->presenter->leaveFullScreen();
+  if (p_->flipper) p_->flipper->leaveFullScreen();
 }
 
 std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDESC2& desc) {
@@ -171,14 +97,23 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDE
     return s;
   };
   if (caps & DDSCAPS_PRIMARYSURFACE) {
-    if (!p_->presenter) throw DisplayError("CreateSurface: no display mode set");
+    if (!p_->flipper) throw DisplayError("CreateSurface: no display mode set");
     if ((desc.lFlags & DDSD_BACKBUFFERCOUNT) == 0 || desc.lBackBufferCount != 1 ||
         (caps & DDSCAPS_FLIP) == 0 || (caps & DDSCAPS_COMPLEX) == 0) {
       throw DisplayError("CreateSurface: the primary needs a flip chain of one back buffer");
     }
-    auto front = make(kScreenW, kScreenH, DirectDrawSurface7::Private::Kind::kPrimary);
-    front->p_->back = make(kScreenW, kScreenH, DirectDrawSurface7::Private::Kind::kBackBuffer);
-    front->p_->presenter = p_->presenter;
+    // The primary is what the screen shows: the back buffer as last flipped. It has no
+    // pixels of its own; its surface is a view of the back buffer's, and a flip hands the back
+    // buffer to the presenter without a copy.
+    auto back = make(kScreenW, kScreenH, DirectDrawSurface7::Private::Kind::kBackBuffer);
+    std::shared_ptr<DirectDrawSurface7> front(new DirectDrawSurface7());
+    SDL_Surface* b = back->surface_;
+    front->surface_ = SDL_CreateRGBSurfaceWithFormatFrom(b->pixels, b->w, b->h, 16, b->pitch,
+                                                         SDL_PIXELFORMAT_RGB565);
+    if (front->surface_ == nullptr) fail("CreateSurface");
+    front->p_->kind = DirectDrawSurface7::Private::Kind::kPrimary;
+    front->p_->back = std::move(back);
+    front->p_->flipper = p_->flipper;
     return front;
   }
   if ((caps & DDSCAPS_OFFSCREENPLAIN) == 0) throw DisplayError("CreateSurface: unknown caps");

@@ -1,10 +1,11 @@
 #pragma once
-// Shared inside the display module: the surfaces' private state, the presenter, clipped
-// fills and copies.
+// Shared inside the display module: the surfaces' private state, the flip, clipped fills and
+// copies.
 #include <SDL.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ddraw.h"
 #include "pacing.h"
@@ -16,33 +17,37 @@ constexpr int kMaxSurfaceSide = 8192;
 constexpr int kScreenW = 640;
 constexpr int kScreenH = 480;
 
-// Shows frames: on the game window through an SDL renderer, or into headlessScreen() for a
-// window without SDL window. Owned by the DirectDraw7 object; the primary surface refers to it
-// weakly, so releasing dd ends presenting even while someone still holds the primary.
-class Presenter {
+// Shows frames through the system's presenter and holds the pass rate at 60 per second. Owned
+// by the DirectDraw7 object; the primary surface refers to it weakly, so releasing dd ends
+// presenting even while someone still holds the primary.
+class Flipper {
  public:
-  explicit Presenter(Window& window);  // throws DisplayError
-  ~Presenter();
-  Presenter(const Presenter&) = delete;
-  Presenter& operator=(const Presenter&) = delete;
+  explicit Flipper(std::unique_ptr<FramePresenter> out);
+  Flipper(const Flipper&) = delete;
+  Flipper& operator=(const Flipper&) = delete;
 
   // Presents one 640 x 480 RGB565 frame and holds the pass rate at 60 per second.
   void flip(SDL_Surface* frame);
-  // Leaves full screen; the renderer stays.
   void leaveFullScreen();
-  // Destroys renderer and texture and leaves full screen (if the window still exists).
+  // Destroys the presenter, which gives the desktop back.
   void shutdown();
 
  private:
-  void present(SDL_Surface* frame);
-  void presentHeadless(SDL_Surface* frame);
-  SDL_Window* liveWindow() const;  // nullptr once the window or SDL's video is gone
-
-  bool headless_ = false;
-  Uint32 windowId_ = 0;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<FramePresenter> out_;
   FramePacer pacer_;
+};
+
+// Which pixels of a surface a colour-keyed copy takes: worked out once from its pixels and
+// key, and again only after they may have changed.
+struct KeySpans {
+  struct Span {
+    std::uint16_t x, n;  // n pixels from column x
+  };
+  bool valid = false;
+  bool keyed = false;                   // the surface has a source colour key...
+  bool anyKeyPixel = false;             // ...and some pixel of that colour
+  std::vector<std::uint32_t> rowStart;  // spans of row y: [rowStart[y], rowStart[y + 1])
+  std::vector<Span> spans;
 };
 
 struct DirectDrawSurface7::Private {
@@ -53,19 +58,30 @@ struct DirectDrawSurface7::Private {
   Uint32 fill = 0;  // the same, mapped to RGB565
   Uint32 fore = 0;
   bool dcOut = false;
+  KeySpans key;                              // for copies from this surface
   std::shared_ptr<DirectDrawSurface7> back;  // primary: the attached back buffer
-  std::weak_ptr<Presenter> presenter;        // primary: what shows it
+  std::weak_ptr<Flipper> flipper;            // primary: what shows it
 };
 
 struct DirectDraw7::Private {
   Window* window = nullptr;
   std::int32_t cooperativeFlags = 0;
-  std::shared_ptr<Presenter> presenter;
+  std::shared_ptr<Flipper> flipper;
 };
 
-// Fills [x0, x1) x [y0, y1), clipped to the surface. Any int32 corners.
-int fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                Uint32 color);
+// Fills [x0, x1) x [y0, y1) of an RGB565 surface, clipped to it. Any int32 corners.
+void fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                 Uint32 color);
+
+// A copy's rectangles after clipping: w x h pixels from (sx, sy) of the source to (dx, dy).
+struct ClippedCopy {
+  int sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
+};
+// Clips the rectangle (sx, sy, sw, sh) to src, moving the destination with it, then to dst.
+// False when nothing is left. Any int32 inputs.
+bool clipCopy(const SDL_Surface* src, std::int64_t sx, std::int64_t sy, std::int64_t sw,
+              std::int64_t sh, const SDL_Surface* dst, std::int64_t dx, std::int64_t dy,
+              ClippedCopy& out);
 
 // Copies the rectangle (sx, sy, sw, sh) of src, clipped to src, to (dx, dy) on dst, clipped to
 // dst; uses src's colour key and blend settings as they are. Any int32 inputs.

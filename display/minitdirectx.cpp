@@ -55,7 +55,7 @@ bool initdisplay(Window& window) {
 void releasedisplay() {
   backbuffer.reset();
   primary.reset();
-  dd.reset();  // the last reference: destroys renderer and texture, leaves full screen
+  dd.reset();  // the last reference: destroys the presenter, which leaves full screen
   dx.reset();
   sys().setRestoreHook(nullptr);
   sys().ShowCursor(true);
@@ -142,6 +142,7 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
     }
     surface->ReleaseDC(dc);
     surface->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
+    surface->prepareCopies();
     return surface;
   } catch (...) {
     return nullptr;

@@ -13,9 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include "gamepad.h"
+#include "keylatch.h"
+#include "present.h"
 #include "scancodes.h"
 
 #ifndef PELK_INSTALL_DATADIR
@@ -43,10 +46,13 @@ class SdlWindow : public Window {
  public:
   SdlWindow(SDL_Window* w, GameViewEvents& events) : w_(w), events_(events) {}
   ~SdlWindow() override { SDL_DestroyWindow(w_); }
+  // The window comes up with its first frame (the presenter maps it), so that the first thing
+  // shown in full screen is that frame; once it has been up, Show brings it back at once.
   void Show() override {
+    open_ = true;
+    if (!presented()) return;
     SDL_ShowWindow(w_);
     SDL_RaiseWindow(w_);
-    open_ = true;
   }
   void Close() override {
     SDL_HideWindow(w_);
@@ -56,8 +62,13 @@ class SdlWindow : public Window {
   SDL_Window* sdl() override { return w_; }
   GameViewEvents& events() { return events_; }
   Uint32 id() const { return SDL_GetWindowID(w_); }
+  bool presented() {
+    shownOnce_ = shownOnce_ || (SDL_GetWindowFlags(w_) & SDL_WINDOW_SHOWN) != 0;
+    return shownOnce_;
+  }
 
  private:
+  bool shownOnce_ = false;
   SDL_Window* w_;
   GameViewEvents& events_;
   bool open_ = false;
@@ -94,6 +105,21 @@ struct DesktopSystem::Private {
   bool sdlTried = false;
   bool sdlOk = false;
   SdlWindow* game = nullptr;  // owned by the game view
+  KeyLatch taps;              // keys that went down since the last keyboard sample
+  // While the CPU presenter shows the game, pointer positions arrive in window pixels and are
+  // mapped here as the GPU presenter's renderer maps them.
+  bool cpuPresenting = false;
+
+  void toFrame(Uint32 windowId, Sint32& x, Sint32& y) const {
+    if (!cpuPresenting) return;
+    SDL_Window* w = SDL_GetWindowFromID(windowId);
+    if (w == nullptr) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    const SDL_Point p = pelk::toFrame(letterbox(ww, wh), x, y);
+    x = p.x;
+    y = p.y;
+  }
   Gamepads pads;
 };
 
@@ -133,6 +159,7 @@ int DesktopSystem::DoEvents() {
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
+            p_->toFrame(e.motion.windowID, e.motion.x, e.motion.y);
             g->events().Form_MouseMove(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
                                        static_cast<float>(e.motion.x),
                                        static_cast<float>(e.motion.y));
@@ -140,10 +167,14 @@ int DesktopSystem::DoEvents() {
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == g->id()) {
+            p_->toFrame(e.button.windowID, e.button.x, e.button.y);
             g->events().Form_MouseDown(buttonOf(e.button.button), shiftOf(SDL_GetModState()),
                                        static_cast<float>(e.button.x),
                                        static_cast<float>(e.button.y));
           }
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.windowID == g->id()) p_->taps.keyDown(dikFromScancode(e.key.keysym.scancode));
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == g->id()) {
@@ -168,8 +199,11 @@ int DesktopSystem::DoEvents() {
 
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
   if (!initSdl()) return nullptr;
-  SDL_Window* w = SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                   480, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  // Made full screen already, so that it maps covering the screen rather than at 640 x 480
+  // first.
+  SDL_Window* w =
+      SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (w == nullptr) {
     std::fprintf(stderr, "pelk: SDL_CreateWindow: %s\n", SDL_GetError());
     return nullptr;
@@ -177,6 +211,25 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
   auto window = std::make_unique<SdlWindow>(w, events);
   p_->game = window.get();
   return window;
+}
+
+std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
+  SDL_Window* w = window.sdl();
+  if (w == nullptr) throw std::runtime_error("SetDisplayMode: the game window has no SDL window");
+  const PresenterChoice choice = choosePresenter();
+  if (choice.kind == PresenterKind::kGpu) {
+    // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
+    // gives way to the CPU presenter.
+    if (choice.forced) return createGpuPresenter(w, true, false);
+    try {
+      if (auto p = createGpuPresenter(w, false, true)) return p;
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "pelk: no GPU presenter (%s); presenting on the CPU\n", e.what());
+    }
+  }
+  auto p = createCpuPresenter(w, [d = p_.get()] { d->cpuPresenting = false; });
+  p_->cpuPresenting = true;
+  return p;
 }
 
 bool DesktopSystem::keyboardAvailable() {
@@ -187,7 +240,10 @@ bool DesktopSystem::keyboardState(KeyState& out) {
   out.fill(0);
   if (!p_->sdlOk) return false;
   // A window without the keyboard focus sees every key up, so that no key sticks.
-  if (p_->game == nullptr || SDL_GetKeyboardFocus() != p_->game->sdl()) return true;
+  if (p_->game == nullptr || SDL_GetKeyboardFocus() != p_->game->sdl()) {
+    p_->taps.clear();
+    return true;
+  }
   int n = 0;
   const Uint8* keys = SDL_GetKeyboardState(&n);
   for (int sc = 0; sc < n; ++sc) {
@@ -196,6 +252,7 @@ bool DesktopSystem::keyboardState(KeyState& out) {
     if (dik != 0) out[dik] = 0x80;
   }
   p_->pads.addKeys(out);
+  p_->taps.apply(out);
   return true;
 }
 

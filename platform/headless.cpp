@@ -1,7 +1,53 @@
 #include "headless.h"
 
+#include <SDL.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "present.h"
+
 namespace pelk {
 namespace {
+
+HeadlessScreen screen;
+
+// Keeps a copy of each frame in headlessScreen().
+class MemoryPresenter : public FramePresenter {
+ public:
+  void present(const std::uint16_t* pixels, int pitch) override {
+    // Reuse the last copy unless someone still holds it.
+    if (!screen.last || screen.last.use_count() > 1) {
+      SDL_Surface* s =
+          SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 16, SDL_PIXELFORMAT_RGB565);
+      if (s == nullptr) throw std::runtime_error(std::string("Flip: ") + SDL_GetError());
+      screen.last = std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
+    }
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(static_cast<char*>(screen.last->pixels) + y * screen.last->pitch,
+                  reinterpret_cast<const char*>(pixels) + y * pitch, kWidth * 2);
+    }
+    ++screen.presented;
+    if (screen.onPresent) screen.onPresent();
+  }
+  bool followsRetrace() const override { return false; }
+  void leaveFullScreen() override {}
+};
+
+// A desktop presenter on a real SDL window, with the screen's present hook.
+class HookedPresenter : public FramePresenter {
+ public:
+  explicit HookedPresenter(std::unique_ptr<FramePresenter> inner) : inner_(std::move(inner)) {}
+  void present(const std::uint16_t* pixels, int pitch) override {
+    inner_->present(pixels, pitch);
+    if (screen.onPresent) screen.onPresent();
+  }
+  bool followsRetrace() const override { return inner_->followsRetrace(); }
+  void leaveFullScreen() override { inner_->leaveFullScreen(); }
+
+ private:
+  std::unique_ptr<FramePresenter> inner_;
+};
 
 class HeadlessWindow : public Window {
  public:
@@ -29,7 +75,23 @@ class HeadlessWindow : public Window {
 
 }  // namespace
 
+HeadlessScreen& headlessScreen() {
+  return screen;
+}
+
+void resetHeadlessScreen() {
+  screen = HeadlessScreen{};
+}
+
 HeadlessSystem::HeadlessSystem() = default;
+
+std::unique_ptr<FramePresenter> HeadlessSystem::createPresenter(Window& window) {
+  if (screen.refuseDisplayMode) throw std::runtime_error("SetDisplayMode: mode refused");
+  SDL_Window* w = window.sdl();
+  if (w == nullptr) return std::make_unique<MemoryPresenter>();
+  return std::make_unique<HookedPresenter>(cpuPresenter ? createCpuPresenter(w)
+                                                        : createGpuPresenter(w, true, false));
+}
 
 int HeadlessSystem::DoEvents() {
   ++doEventsCalls;

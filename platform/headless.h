@@ -4,12 +4,28 @@
 // change the desktop (starting programs, message boxes, the end of the program).
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "system.h"
 
+struct SDL_Surface;
+
 namespace pelk {
+
+// What the headless system's presenters have shown; for tests and tools.
+struct HeadlessScreen {
+  long presented = 0;                 // frames presented to memory since the last reset
+  std::shared_ptr<SDL_Surface> last;  // copy of the last frame presented to memory, RGB565
+  // Runs inside every present of the headless system (to memory or on an SDL window), before
+  // the pacing wait: a test advances its fake clock here to stand for a present that blocks.
+  std::function<void()> onPresent;
+  // Makes the display's set-up fail, as on a display that cannot take 640 x 480 x 16.
+  bool refuseDisplayMode = false;
+};
+HeadlessScreen& headlessScreen();
+void resetHeadlessScreen();
 
 class FakeClock : public Clock {
  public:
@@ -41,6 +57,9 @@ class HeadlessSystem : public System {
 
   int DoEvents() override;
   std::unique_ptr<Window> createGameWindow(GameViewEvents& events) override;
+  // A window without SDL window presents to headlessScreen(); an SDL window gets the GPU
+  // presenter, or the CPU one with `cpuPresenter`.
+  std::unique_ptr<FramePresenter> createPresenter(Window& window) override;
   bool keyboardAvailable() override { return keyboardAvailable_; }
   bool keyboardState(KeyState& out) override;
   void ShowCursor(bool show) override;
@@ -59,6 +78,7 @@ class HeadlessSystem : public System {
   int otherWindows = 1;              // windows besides the game view (the launcher)
   std::function<void()> onDoEvents;  // extra work of the pump (a test's Qt events)
   bool keyboardAvailable_ = true;
+  bool cpuPresenter = false;
   bool keyboardFails = false;
   bool startFails = false;
   std::string exeFolder_;

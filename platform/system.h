@@ -1,8 +1,8 @@
 #pragma once
-// What the program needs from the desktop it runs on: the event pump, the game window, the
-// keyboard, the executable's folder, starting a program, message boxes, the clock and ending
-// at once. One System serves the whole process: the real desktop (SDL + Qt) or a headless
-// stand-in used by the tests and the replay tool.
+// What the program needs from the desktop it runs on: the event pump, the game window and
+// what presents frames on it, the keyboard, the executable's folder, starting a program,
+// message boxes, the clock and ending at once. One System serves the whole process: the real
+// desktop (SDL + Qt) or a headless stand-in used by the tests and the replay tool.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -55,6 +55,24 @@ class Window {
   virtual SDL_Window* sdl() = 0;
 };
 
+// Shows the game's frames on its window in full screen: 640 x 480 RGB565 frames, scaled
+// nearest-neighbour to the screen with their aspect kept and black borders. Made once when the
+// display is set up; destroying it gives the desktop back (leaves full screen).
+class FramePresenter {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+
+  virtual ~FramePresenter() = default;
+  // Shows one frame: kWidth x kHeight pixels, rows `pitch` bytes apart. The first frame also
+  // brings the window up. Throws std::runtime_error when the window is gone or showing fails.
+  virtual void present(const std::uint16_t* pixels, int pitch) = 0;
+  // True where present() waits for a retrace that beats at about 60 Hz.
+  virtual bool followsRetrace() const = 0;
+  // Leaves full screen; frames may still be presented.
+  virtual void leaveFullScreen() = 0;
+};
+
 // The launcher as the game view sees it.
 class LauncherView {
  public:
@@ -84,6 +102,10 @@ class System {
 
   // The borderless black game window "Form1", not yet shown; its events go to `events`.
   virtual std::unique_ptr<Window> createGameWindow(GameViewEvents& events) = 0;
+
+  // Puts `window` in full screen and returns what presents frames on it. Throws
+  // std::runtime_error when the display cannot be set up.
+  virtual std::unique_ptr<FramePresenter> createPresenter(Window& window) = 0;
 
   // False when the keyboard cannot be read at all (no video/event subsystem).
   virtual bool keyboardAvailable() = 0;

@@ -23,5 +23,5 @@ PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-de
   libgl-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-baekmuk fonts-nanum qt6-wayland)
 # What the tests need on top.
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
-  xclip imagemagick evilwm dpkg-dev file clang-format weston libweston-10-dev
-  x11-xserver-utils)
+  xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
+  weston libweston-10-dev x11-xserver-utils)

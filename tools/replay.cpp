@@ -6,8 +6,14 @@
 //   move X Y                     a pointer move, delivered in the next pass's yield
 //   press BUTTON X Y             a pointer press (1 left, 2 right, 4 middle), likewise
 //   dump FILE                    the last presented frame as a 24-bit BMP
+//   checksum NAME                prints "checksum NAME HASH": a 64-bit FNV-1a hash of the
+//                                last presented frame's RGB565 pixels, row by row
+//
+// A word starting with # begins a comment that runs to the end of the line. A command that
+// would run after the game has ended (a relaunch or a quit) is an error: exit status 2.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +32,14 @@ namespace {
 using pelk::HeadlessRunner;
 
 struct Command {
-  enum Kind { Pass, Move, Press, Dump } kind;
+  enum Kind { Pass, Move, Press, Dump, Checksum } kind;
   long count = 1;
   std::vector<int> keys;
   int button = 0;
   float x = 0, y = 0;
   std::string file;
+  int line = 0;  // in the script
+  std::string text;
 };
 
 struct Script {
@@ -72,10 +80,12 @@ Script parse(std::istream& in) {
     ++lineNo;
     std::istringstream words(line);
     std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
-    if (w.empty() || w[0][0] == '#') continue;
+    for (std::string word; words >> word && word[0] != '#';) w.push_back(word);
+    if (w.empty()) continue;
     const std::string bad = "line " + std::to_string(lineNo) + ": cannot read \"" + line + "\"";
     Command c{};
+    c.line = lineNo;
+    c.text = line;
     if (w[0] == "settings" && w.size() == 3 && !passSeen) {
       for (const std::string& text : {w[1], w[2]}) {
         if (!pelk::parseSetting(text)) {
@@ -121,6 +131,9 @@ Script parse(std::istream& in) {
     } else if (w[0] == "dump" && w.size() == 2) {
       c.kind = Command::Dump;
       c.file = w[1];
+    } else if (w[0] == "checksum" && w.size() == 2) {
+      c.kind = Command::Checksum;
+      c.file = w[1];
     } else {
       fail(bad);
     }
@@ -151,6 +164,25 @@ bool dumpFrame(const std::string& file) {
   const bool ok = SDL_SaveBMP(out, file.c_str()) == 0;
   SDL_FreeSurface(out);
   return ok;
+}
+
+// The last presented frame's hash: FNV-1a over its 640 x 480 pixels, each as two bytes, low
+// byte first.
+bool printChecksum(const std::string& name) {
+  const auto& frame = pelk::headlessScreen().last;
+  if (!frame) return false;
+  std::uint64_t h = 14695981039346656037ull;
+  for (int y = 0; y < frame->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(frame->pixels) +
+                                                      y * frame->pitch);
+    for (int x = 0; x < frame->w; ++x) {
+      for (const unsigned byte : {row[x] & 0xFFu, unsigned{row[x]} >> 8}) {
+        h = (h ^ byte) * 1099511628211ull;
+      }
+    }
+  }
+  std::printf("checksum %s %016llx\n", name.c_str(), static_cast<unsigned long long>(h));
+  return true;
 }
 
 void printPass(const pelk::GameView& g) {
@@ -213,6 +245,9 @@ int main(int argc, char** argv) {
         case Command::Dump:
           if (!dumpFrame(c.file)) fail("cannot dump a frame to " + c.file);
           break;
+        case Command::Checksum:
+          if (!printChecksum(c.file)) fail("no frame presented yet for checksum " + c.file);
+          break;
       }
     }
     --left;
@@ -221,15 +256,24 @@ int main(int argc, char** argv) {
     return true;
   });
 
+  const auto afterTheEnd = [&](const char* how) {
+    if (next == script.commands.size()) return;
+    const Command& c = script.commands[next];
+    std::fflush(stdout);
+    fail("line " + std::to_string(c.line) + ": \"" + c.text + "\" comes after the game ended (" +
+         how + " in pass " + std::to_string(runner.game.passes) + ")");
+  };
   switch (end) {
     case HeadlessRunner::End::Relaunch:
       printPass(runner.game);
       std::printf("relaunch pass=%ld\n", runner.game.passes);
+      afterTheEnd("relaunch");
       break;
     case HeadlessRunner::End::Quit:
       if (runner.game.passes > 0) printPass(runner.game);
       for (const std::string& m : runner.system.messages) std::cerr << m << "\n";
       std::printf("quit pass=%ld\n", runner.game.passes);
+      afterTheEnd("quit");
       break;
     case HeadlessRunner::End::Running:
     case HeadlessRunner::End::NoWindow:

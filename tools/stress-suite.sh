@@ -48,16 +48,16 @@ for run in $(seq "$runs"); do
         fail[$key]=$((${fail[$key]:-0} + 1))
         failed=1
       fi
-    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: (e2e\.[a-z0-9-]+) \.+ *(\*+)?([A-Za-z]+).*/\1 \3/p' "$out")
+    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ *(\*+)?([A-Za-z]+).*/\1 \3/p' "$out")
     echo "run $run, $(basename "$b"): $(grep -E 'tests passed' "$out" || echo 'no summary')"
   done
 done
 
 echo
-printf '%-8s %-24s %6s %6s\n' build case passed failed
+printf '%-8s %-52s %6s %6s\n' build case passed failed
 for key in $(printf '%s\n' "${!pass[@]}" "${!fail[@]}" | sort -u | tr ' ' '|'); do
   k=${key//|/ }
-  printf '%-8s %-24s %6d %6d\n' ${k} "${pass[$k]:-0}" "${fail[$k]:-0}"
+  printf '%-8s %-52s %6d %6d\n' ${k} "${pass[$k]:-0}" "${fail[$k]:-0}"
 done
 for b in "${builds[@]}"; do
   p=0 f=0

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +275,63 @@ TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
   releasedisplay();
   EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
   EXPECT_EQ(SDL_GetRenderer(sdlWindow), nullptr);
+}
+
+// The CPU presenter: the same picture in the same place, with no GL library in the process.
+TEST_F(Screen, CpuPresenterShowsTheSamePictureWithoutGl) {
+  system.cpuPresenter = true;
+  ASSERT_TRUE(createdx());
+  ASSERT_TRUE(initdisplay(*window));
+  EXPECT_EQ(SDL_GetRenderer(sdlWindow), nullptr);
+  // A frame of stripes a pixel wide, so that any column or row off by one shows.
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      setPixel(*backbuffer, x, y, static_cast<std::uint16_t>((x * 7 + y * 13) * 2111));
+    }
+  }
+  int w = 0, h = 0;
+  for (int i = 0; i < 250 && (w != 1280 || h != 1024); ++i) {
+    primary->Flip(backbuffer.get(), 0);
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(20ms);
+    SDL_GetWindowSize(sdlWindow, &w, &h);
+  }
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 1024);
+  for (int i = 0; i < 5; ++i) primary->Flip(backbuffer.get(), 0);
+
+  const Image img = screenshot();
+  ASSERT_EQ(img.w, 1280);
+  ASSERT_EQ(img.h, 1024);
+  int misses = 0;
+  for (int y = 0; y < 480 && misses < 10; ++y) {
+    for (int x = 0; x < 640 && misses < 10; ++x) {
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 1}}) {  // both screen pixels of it
+        const int sx = 2 * x + dx, sy = 32 + 2 * y + dy;
+        if (img.at565(sx, sy) != backbuffer->pixel(x, y)) {
+          ADD_FAILURE() << "screen at " << sx << ", " << sy << " is " << std::hex
+                        << img.at565(sx, sy) << ", back buffer " << backbuffer->pixel(x, y);
+          ++misses;
+        }
+      }
+    }
+  }
+  for (int x = 0; x < img.w; x += 7) {
+    EXPECT_EQ(img.at565(x, 0), 0) << x;
+    EXPECT_EQ(img.at565(x, 31), 0) << x;
+    EXPECT_EQ(img.at565(x, 992), 0) << x;
+    EXPECT_EQ(img.at565(x, img.h - 1), 0) << x;
+  }
+
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* driver : {"_dri.so", "libgallium", "libGLX_mesa", "libEGL_mesa"}) {
+      EXPECT_EQ(line.find(driver), std::string::npos) << line;
+    }
+  }
+  releasedisplay();
+  EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ case "$CASE" in
     wait_for "$WAIT_START" "the first frame of the game" frame_shown
     # The cursor square follows the pointer (moved to 325, 245).
     wait_for "$WAIT" "the cursor square at the pointer" shows cursor_at 330 250
-    bg=$(pixel 50 50)
+    # (50, 50) is on the picture's white window frame: the floor is never white or black.
+    bg=$(pixel 100 400)
     [ "$bg" != "255 255 255" ] && [ "$bg" != "0 0 0" ] || fail "no background picture: $bg"
     ;;
   pushups)
@@ -76,6 +77,12 @@ case "$CASE" in
   escape)
     start_game
     hold Escape "the program to end" gone "$FIRST"
+    expect_ended_alone
+    ;;
+  escape-tap)
+    # A tap shorter than a pass (xdotool presses and releases about 12 ms apart) is seen.
+    start_game
+    xdotool key Escape
     expect_ended_alone
     ;;
   bad-setting)

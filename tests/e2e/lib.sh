@@ -189,10 +189,11 @@ set_text() {
   expect_text "$1" "$2" "$3"
 }
 
-# True while the game view's window "Form1" is mapped and covers the whole screen.
+# True while the game view's window "Form1" is mapped and covers the whole screen; sets GID.
 game_visible() {
   local id
   id=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}')
+  GID=$id
   SEEN="no game window"
   [ -n "$id" ] || return 1
   local info
@@ -211,12 +212,21 @@ frame_shown() {
     pixel_is 597 200 198 24 82 8 "TIME bar"
 }
 
+# The game window holds the keyboard focus: keys typed from now on go to the game.
+game_focused() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null)
+  SEEN="keyboard focus on ${focus:-none}, game window ${GID:-none}"
+  [ -n "$GID" ] && [ -n "$focus" ] && ((focus == GID))
+}
+
 # Starts the game from the launcher (게 임 시 작) with the pointer at (X, Y) (default 325, 245,
-# on the sprite) and waits until its first frame is on the screen.
+# on the sprite) and waits until its first frame is on the screen and it holds the keyboard.
 start_game() {
   click_at 232 24
   xdotool mousemove "${1:-325}" "${2:-245}"
   wait_for "$WAIT_START" "the first frame of the game" frame_shown
+  wait_for "$WAIT" "the keyboard focus on the game" game_focused
 }
 
 # The cursor square (10 x 10, colour RGB(p, p, 200), p pulsing from 100 to 255) covers (X, Y).
