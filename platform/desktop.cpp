@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "gamepad.h"
@@ -217,6 +218,12 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
   if (w == nullptr) throw std::runtime_error("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
+  // SDL's wayland driver gives a window no surface of its own to draw into: there the frames go
+  // through a renderer, a software GL one where there is no other.
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!choice.forced && video != nullptr && std::string_view(video) == "wayland") {
+    return createGpuPresenter(w, true, false);
+  }
   if (choice.kind == PresenterKind::kGpu) {
     // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
     // gives way to the CPU presenter.
