@@ -154,7 +154,7 @@ int DesktopSystem::DoEvents() {
   if (p_->sdlOk) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      p_->pads.handle(e);
+      p_->taps.keyDown(p_->pads.handle(e));
       SdlWindow* g = p_->game;
       if (g == nullptr) continue;
       switch (e.type) {

@@ -6,19 +6,40 @@
 namespace pelk {
 namespace {
 
-constexpr std::size_t kEscape = 1, kLeftCtrl = 29, kLeftArrow = 203, kRightArrow = 205;
+constexpr std::uint8_t kEscape = 1, kLeftCtrl = 29, kLeftArrow = 203, kRightArrow = 205;
+
+std::uint8_t keyOfButton(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return kLeftArrow;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return kRightArrow;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return kLeftCtrl;
+    case SDL_CONTROLLER_BUTTON_BACK:
+    case SDL_CONTROLLER_BUTTON_START:
+      return kEscape;
+    default:
+      return 0;
+  }
+}
+
+std::uint8_t keyOfStick(int x) {
+  return x < -kStickDeadZone ? kLeftArrow : x > kStickDeadZone ? kRightArrow : 0;
+}
 
 }  // namespace
 
 void addPadKeys(const PadState& pad, KeyState& keys) {
-  const int x = pad.leftX;
-  const auto down = [&](std::size_t code, bool held) {
+  const auto down = [&](std::uint8_t code, bool held) {
     if (held) keys[code] = 0x80;
   };
-  down(kLeftArrow, pad.dpadLeft || x < -kStickDeadZone);
-  down(kRightArrow, pad.dpadRight || x > kStickDeadZone);
+  down(kLeftArrow, pad.dpadLeft);
+  down(kRightArrow, pad.dpadRight);
   down(kLeftCtrl, pad.leftShoulder || pad.rightShoulder);
   down(kEscape, pad.back || pad.start);
+  if (const std::uint8_t stick = keyOfStick(pad.leftX)) keys[stick] = 0x80;
 }
 
 PadState padState(SDL_GameController* pad) {
@@ -36,7 +57,11 @@ PadState padState(SDL_GameController* pad) {
   return s;
 }
 
-void Gamepads::handle(const SDL_Event& e) {
+std::uint8_t Gamepads::handle(const SDL_Event& e) {
+  if (e.type == SDL_CONTROLLERBUTTONDOWN) return keyOfButton(e.cbutton.button);
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    return e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? keyOfStick(e.caxis.value) : 0;
+  }
   if (e.type == SDL_CONTROLLERDEVICEADDED) {
     // `which` is a device index here. A controller already open (SDL reports the ones present
     // at start-up once more when asked) is not opened twice.
@@ -44,7 +69,7 @@ void Gamepads::handle(const SDL_Event& e) {
     const bool open = std::any_of(pads_.begin(), pads_.end(), [id](SDL_GameController* p) {
       return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id;
     });
-    if (open) return;
+    if (open) return 0;
     if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) {
       pads_.push_back(p);
     } else {
@@ -60,6 +85,7 @@ void Gamepads::handle(const SDL_Event& e) {
       pads_.erase(gone);
     }
   }
+  return 0;
 }
 
 void Gamepads::addKeys(KeyState& keys) const {

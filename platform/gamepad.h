@@ -41,9 +41,10 @@ class Gamepads {
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
 
-  // Opens a controller on SDL_CONTROLLERDEVICEADDED, closes it on SDL_CONTROLLERDEVICEREMOVED;
-  // ignores every other event.
-  void handle(const SDL_Event& e);
+  // Opens a controller on SDL_CONTROLLERDEVICEADDED, closes it on SDL_CONTROLLERDEVICEREMOVED.
+  // Returns the key that the event presses (a button going down, the left stick pushed past the
+  // dead zone), for the latch that keeps a tap shorter than a pass; 0 for any other event.
+  std::uint8_t handle(const SDL_Event& e);
   // Marks in `keys` what every open controller holds down.
   void addKeys(KeyState& keys) const;
   // Closes every controller; must run before SDL_Quit.

@@ -7,6 +7,7 @@
 
 #include "game/runner.h"
 #include "platform/gamepad.h"
+#include "platform/keylatch.h"
 
 namespace pelk {
 namespace {
@@ -58,11 +59,15 @@ class GamepadFrames : public ::testing::Test {
   }
 
   // What the desktop's pump and key snapshot do with controllers, in the yield of a pass.
-  void snapshot(HeadlessRunner& r) {
+  void pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) pads.handle(e);
+    while (SDL_PollEvent(&e)) taps.keyDown(pads.handle(e));
+  }
+  void snapshot(HeadlessRunner& r) {
+    pump();
     r.system.keys.fill(0);
     pads.addKeys(r.system.keys);
+    taps.apply(r.system.keys);
   }
 
   HeadlessRunner::End play(HeadlessRunner& r, const std::vector<Pad>& perPass) {
@@ -75,6 +80,7 @@ class GamepadFrames : public ::testing::Test {
   }
 
   Gamepads pads;
+  KeyLatch taps;
   SDL_Joystick* joystick = nullptr;
 };
 
@@ -152,6 +158,31 @@ TEST_F(GamepadFrames, UnpluggedMidGameThenPluggedAgain) {
   EXPECT_EQ(poses, (std::vector<int>{1, 1, 1, 2, 2, 1, 2}));
   EXPECT_EQ(r.game.st.pushcount, 1) << "only the push-up after plugging in again";
   EXPECT_EQ(pads.count(), 1u);
+}
+
+TEST_F(GamepadFrames, TapsShorterThanAPassCount) {
+  struct Case {
+    const char* what;
+    Pad tapped;
+  };
+  const Case cases[] = {{"D-pad", left}, {"stick", {{}, -30000}}};
+  for (const Case& c : cases) {
+    HeadlessRunner r{PELK_SOURCE_DIR};
+    r.text1 = "0";
+    const auto end = r.run([&](long pass) {
+      set(pass == 1 ? right : rest);
+      if (pass == 2) {  // Left pressed and let go again before the pass samples the controller
+        set(c.tapped);
+        pump();
+        set(rest);
+      }
+      snapshot(r);
+      return pass <= 3;
+    });
+    EXPECT_EQ(end, HeadlessRunner::End::Running) << c.what;
+    EXPECT_EQ(r.game.st.pushcount, 1) << c.what;
+    EXPECT_EQ(r.game.st.pose, 2) << c.what;
+  }
 }
 
 }  // namespace

@@ -86,5 +86,45 @@ TEST(PadKeys, KeyboardKeysStayAndAKeyHeldOnBothIsOneKey) {
   EXPECT_EQ(keys[205], 0x80);
 }
 
+TEST(PadKeys, EventsPressTheKeysOfWhatGoesDown) {
+  struct Case {
+    const char* what;
+    Uint32 type;
+    int control;  // button or axis
+    Sint16 value;
+    int want;
+  };
+  const Case cases[] = {
+      {"D-pad right down", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 205},
+      {"D-pad left down", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, 203},
+      {"left shoulder down", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0, 29},
+      {"right shoulder down", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0, 29},
+      {"Back down", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_BACK, 0, 1},
+      {"Start down", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START, 0, 1},
+      {"A down: not used", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A, 0, 0},
+      {"D-pad up down: not used", SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP, 0, 0},
+      {"D-pad right up", SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 0},
+      {"stick right", SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_LEFTX, 20000, 205},
+      {"stick left", SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_LEFTX, -32768, 203},
+      {"stick in the dead zone", SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_LEFTX,
+       kStickDeadZone, 0},
+      {"stick up: not used", SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_LEFTY, 30000, 0},
+      {"right stick: not used", SDL_CONTROLLERAXISMOTION, SDL_CONTROLLER_AXIS_RIGHTX, 30000, 0},
+  };
+  Gamepads pads;
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_CONTROLLERAXISMOTION) {
+      e.caxis.axis = static_cast<Uint8>(c.control);
+      e.caxis.value = c.value;
+    } else {
+      e.cbutton.button = static_cast<Uint8>(c.control);
+    }
+    EXPECT_EQ(pads.handle(e), c.want) << c.what;
+  }
+  EXPECT_EQ(pads.count(), 0u);
+}
+
 }  // namespace
 }  // namespace pelk
