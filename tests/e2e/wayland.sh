@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # The real program as a native Wayland client: weston's headless backend with the pixman
-# renderer, no X server at all (so neither Qt nor SDL can fall back to X11). The weston module
-# built from weston_driver.c gives the test a keyboard and a pointer and reads the screen.
+# renderer. The weston module built from weston_driver.c gives the test a keyboard and a pointer
+# and reads the screen.
 #
-#   wayland.sh PELK_BINARY DRIVER_MODULE
+#   wayland.sh PELK_BINARY DRIVER_MODULE CASE
 #
-# The launcher opens and takes the keyboard, Space opens the game, its first frame fills the
-# 640 x 480 output with the pointer hidden, and SIGTERM ends the program with status 0.
+#   no-x       no X server at all: the launcher opens and takes the keyboard, Space opens the
+#              game, its first frame fills the 640 x 480 output with the pointer hidden, and
+#              SIGTERM ends the program with status 0
+#   beside-x   the same with an X server beside weston (DISPLAY set too): both windows still
+#              choose Wayland
+#   sdl-x11    as beside-x, with SDL_VIDEODRIVER=x11: the game window goes to the X server
 set -uo pipefail
 DRIVER=$2
-. "$(dirname "$0")/lib.sh" "$1" wayland
+. "$(dirname "$0")/lib.sh" "$1" "wayland-$3"
 
 # evdev key codes
 KEY_SPACE=57
 
 start_weston() {
-  unset DISPLAY SDL_VIDEODRIVER QT_QPA_PLATFORM
+  unset SDL_VIDEODRIVER QT_QPA_PLATFORM
   export XDG_RUNTIME_DIR=$WORK/xdg
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   export WAYLAND_DISPLAY=pelk-e2e-wayland
   mkfifo "$WORK/driver"
   exec 7<>"$WORK/driver"  # held open for reading and writing: a write never waits
@@ -67,7 +71,13 @@ game_frame_shown() {
       info:) 9 "background picture in the top-left corner"
 }
 
+case "$CASE" in
+  wayland-no-x) unset DISPLAY ;;
+  wayland-beside-x | wayland-sdl-x11) start_x ;;
+  *) fail "unknown case" ;;
+esac
 start_weston
+[ "$CASE" = wayland-sdl-x11 ] && export SDL_VIDEODRIVER=x11
 "$PELK" >"$WORK/pelk.log" 2>&1 &
 FIRST=$!
 PIDS+=($FIRST)
@@ -79,12 +89,19 @@ wait_for "$WAIT_START" "the launcher to take the keyboard" \
 log "launcher: $FOCUS"
 
 send key $KEY_SPACE
-wait_for "$WAIT_START" "the game's first frame over the whole output" game_frame_shown
-
-# The pointer over the game: the system pointer is hidden, the game's cursor square follows.
-send move 320 240
-wait_for "$WAIT" "the system pointer to be hidden" cursor_hidden
-wait_for "$WAIT" "the cursor square at the pointer" eval 'wshot && cursor_at 325 245'
+if [ "$CASE" = wayland-sdl-x11 ]; then
+  wait_for "$WAIT_START" "the game's first frame on the X server" frame_shown
+  focus_is '^640 480 ' && fail "the game window opened on weston: $FOCUS"
+else
+  wait_for "$WAIT_START" "the game's first frame over the whole output" game_frame_shown
+  # The pointer over the game: the system pointer is hidden, the game's cursor square follows.
+  send move 320 240
+  wait_for "$WAIT" "the system pointer to be hidden" cursor_hidden
+  wait_for "$WAIT" "the cursor square at the pointer" eval 'wshot && cursor_at 325 245'
+  if [ -n "${DISPLAY:-}" ]; then
+    xwininfo -root -tree | grep -q '"Form1"' && fail "a game window opened on the X server"
+  fi
+fi
 
 kill -TERM "$FIRST"
 wait_for "$WAIT" "the program to end on SIGTERM" gone "$FIRST"
