@@ -22,4 +22,4 @@ PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-de
   libgl-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-baekmuk fonts-nanum)
 # What the tests need on top.
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
-  xclip imagemagick evilwm dpkg-dev file clang-format)
+  xclip imagemagick evilwm dpkg-dev file clang-format clang libclang-rt-dev)
