@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "lifecycle.h"
 #include "scancodes.h"
 
 #ifndef PELK_INSTALL_DATADIR
@@ -107,6 +108,7 @@ bool DesktopSystem::initSdl() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+    watchDisplayConnection();
   }
   return p_->sdlOk;
 }
@@ -236,8 +238,7 @@ void DesktopSystem::endProgram() {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_Quit();
   }
-  std::fflush(nullptr);
-  std::_Exit(0);
+  endProcess();
 }
 
 Clock& DesktopSystem::clock() {
