@@ -1,0 +1,315 @@
+# Shared by the end-to-end scripts: the real pelk binary on its own Xvfb screen with a small
+# window manager, driven only from outside with xdotool and checked through screenshots of the
+# root window and the processes it leaves.
+#
+# Every step waits for the condition it needs, up to a deadline, and a failure says what was
+# awaited and what was seen last. The deadlines are generous (a sanitizer build on two busy
+# cores); a step that succeeds returns as soon as its condition holds.
+#
+#   . lib.sh PELK_BINARY CASE     then start_x, start_pelk and the steps below
+#
+# Needs Xvfb, evilwm, xdotool, xwd, xprop, xwininfo, xclip and ImageMagick (./test.sh installs
+# them).
+PELK=$1
+CASE=$2
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelk-e2e-$CASE.XXXXXX")
+CONVERT=/usr/bin/convert  # the real ImageMagick; other convert commands may be on PATH
+PIDS=()
+SEEN=""                     # what the last awaited condition saw, for the failure message
+SIZE=${E2E_SIZE:-640x480}  # of the X screen
+# How long a step may wait, in seconds.
+WAIT_START=${E2E_WAIT_START:-60}  # a program or a window to appear
+WAIT=${E2E_WAIT:-30}              # anything else
+
+log() { echo "[$CASE] $*"; }
+
+cleanup() {
+  local pid
+  for pid in $(pelk_pids) "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in $(pelk_pids) "${PIDS[@]}"; do
+    wait_gone "$pid" 5 || kill -9 "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  log "FAILED: $*"
+  # The screen as it is now, and the last screenshot a check looked at.
+  local keep="${E2E_ARTIFACTS:-${TMPDIR:-/tmp}}/pelk-e2e-$CASE-failure"
+  if [ -n "${DISPLAY:-}" ] && xwd -root -silent 2>/dev/null | "$CONVERT" xwd:- "$keep-now.png" 2>/dev/null; then
+    log "screen saved: $keep-now.png"
+  fi
+  [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "$keep-checked.png" && log "checked screenshot saved: $keep-checked.png"
+  [ -s "$WORK/pelk.log" ] && sed 's/^/  pelk: /' "$WORK/pelk.log"
+  exit 1
+}
+
+now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
+
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false once SECONDS have passed.
+poll() {
+  local end=$(($(now_ms) + $1 * 1000))
+  shift
+  while :; do
+    "$@" && return 0
+    (($(now_ms) >= end)) && return 1
+    sleep 0.05
+  done
+}
+
+# wait_for SECONDS WHAT COMMAND...: waits for COMMAND to succeed; otherwise fails saying what was
+# awaited and what COMMAND last put in SEEN.
+wait_for() {
+  local t=$1 what=$2
+  shift 2
+  SEEN=""
+  poll "$t" "$@" || fail "waited ${t} s for $what; last seen: ${SEEN:-nothing}"
+}
+
+# Our own X server, on a display number it picks itself, with a window manager running on it.
+start_x() {
+  Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  PIDS+=($!)
+  poll "$WAIT_START" test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  evilwm -fn fixed -bw 0 >"$WORK/wm.log" 2>&1 &
+  WM=$!
+  PIDS+=($WM)
+  wait_for "$WAIT_START" "the window manager" wm_running
+  unset QT_QPA_PLATFORM SDL_VIDEODRIVER
+  export XDG_RUNTIME_DIR=$WORK/xdg
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+wm_running() {
+  alive "$WM" || fail "the window manager ended: $(cat "$WORK/wm.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# pelk processes that belong to our display (other test cases may run beside us).
+pelk_pids() {
+  local pid
+  [ -n "${DISPLAY:-}" ] || return 0
+  for pid in $(pgrep -x pelk); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+  done
+}
+
+alive() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
+gone() { ! alive "$1"; }
+
+# wait_gone PID SECONDS: true once the process has ended.
+wait_gone() { poll "$2" gone "$1"; }
+
+start_pelk() {
+  "$PELK" >"$WORK/pelk.log" 2>&1 &
+  FIRST=$!
+  wait_launcher "$FIRST"
+}
+
+# launcher_ready PID: true once PID's launcher window is mapped and holds the keyboard focus;
+# sets WID and LX LY (its client origin).
+launcher_ready() {
+  WID=$(xdotool search --all --onlyvisible --pid "$1" --name "Luncher" 2>/dev/null | head -n1)
+  SEEN="no visible launcher window of process $1"
+  [ -n "$WID" ] || return 1
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null)
+  SEEN="launcher $WID mapped, keyboard focus on ${focus:-none}"
+  [ "$focus" = "$WID" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  LX=$X
+  LY=$Y
+}
+
+wait_launcher() {
+  wait_for "$WAIT_START" "the launcher of process $1" launcher_ready "$1"
+  LPID=$1
+}
+
+shot() { xwd -root -silent | "$CONVERT" xwd:- "$WORK/shot.png" || fail "screenshot"; }
+
+# "r g b" of a pixel of the last screenshot.
+pixel() {
+  "$CONVERT" "$WORK/shot.png" -format '%[fx:int(255*p{'"$1,$2"'}.r+.5)] %[fx:int(255*p{'"$1,$2"'}.g+.5)] %[fx:int(255*p{'"$1,$2"'}.b+.5)]' info:
+}
+
+# A signature of the W x H rectangle at (X, Y) of the last screenshot.
+region() { "$CONVERT" "$WORK/shot.png" -crop "$3x$4+$1+$2" +repage -format '%#' info:; }
+
+# pixel_is X Y R G B [TOLERANCE] [WHAT]: true if the pixel of the last screenshot is within
+# TOLERANCE of the colour; records what it saw in SEEN.
+pixel_is() {
+  local got r g b tol=${6:-6}
+  got=$(pixel "$1" "$2")
+  read -r r g b <<<"$got"
+  SEEN="${7:-pixel} at ($1,$2) is $got, want $3 $4 $5"
+  ((r >= $3 - tol && r <= $3 + tol && g >= $4 - tol && g <= $4 + tol && b >= $5 - tol && b <= $5 + tol))
+}
+
+# shows COMMAND...: takes a screenshot and tests it with COMMAND.
+shows() { shot && "$@"; }
+
+# expect_pixel X Y R G B [TOLERANCE] [WHAT]: the screen shows it now, or within the deadline.
+expect_pixel() { wait_for "$WAIT" "${7:-pixel} at ($1,$2) to be $3 $4 $5" shows pixel_is "$@"; }
+
+# Launcher-relative click: moves there, waits until the launcher holds the focus, clicks.
+click_at() {
+  xdotool mousemove $((LX + $1)) $((LY + $2))
+  wait_for "$WAIT" "the keyboard focus on the launcher" launcher_ready "$LPID"
+  xdotool click 1
+}
+
+# The text of the box at launcher pixel (x, y) is TEXT: read through the clipboard.
+text_is() {
+  printf '%s' "<nothing copied>" | xclip -selection clipboard -i 2>/dev/null
+  click_at "$1" "$2"
+  xdotool key ctrl+a ctrl+c
+  local got
+  poll 5 clipboard_changed
+  got=$(xclip -o -selection clipboard 2>/dev/null)
+  SEEN="the box at ($1,$2) holds \"$got\", want \"$3\""
+  [ "$got" = "$3" ]
+}
+clipboard_changed() { [ "$(xclip -o -selection clipboard 2>/dev/null)" != "<nothing copied>" ]; }
+expect_text() { wait_for "$WAIT" "the box at ($1,$2) to hold \"$3\"" text_is "$@"; }
+
+# set_text X Y TEXT: replaces the text of the box at launcher pixel (x, y) and checks it took.
+set_text() {
+  click_at "$1" "$2"
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$3"
+  expect_text "$1" "$2" "$3"
+}
+
+# True while the game view's window "Form1" is mapped and covers the whole screen.
+game_visible() {
+  local id
+  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}')
+  SEEN="no game window"
+  [ -n "$id" ] || return 1
+  local info
+  info=$(xwininfo -id "$id" 2>/dev/null)
+  SEEN="game window: $(grep -E 'Map State|geometry' <<<"$info" | tr -s ' \n' ' ')"
+  grep -q 'Map State: IsViewable' <<<"$info" && grep -q -- "-geometry ${SIZE}+0+0" <<<"$info"
+}
+
+# The first frame of a game is on the screen: the COUNT gauge's outline and both full bars.
+# (Coordinates of the 640 x 480 screen.)
+frame_shown() {
+  game_visible || return 1
+  shot
+  pixel_is 512 200 0 0 0 6 "COUNT gauge outline" &&
+    pixel_is 537 200 0 255 189 8 "COUNT bar" &&
+    pixel_is 597 200 198 24 82 8 "TIME bar"
+}
+
+# Starts the game from the launcher (게 임 시 작) with the pointer at (X, Y) (default 325, 245,
+# on the sprite) and waits until its first frame is on the screen.
+start_game() {
+  click_at 232 24
+  xdotool mousemove "${1:-325}" "${2:-245}"
+  wait_for "$WAIT_START" "the first frame of the game" frame_shown
+}
+
+# The cursor square (10 x 10, colour RGB(p, p, 200), p pulsing from 100 to 255) covers (X, Y).
+cursor_at() {
+  local r g b
+  read -r r g b <<<"$(pixel "$1" "$2")"
+  SEEN="($1,$2) is $r $g $b, not the cursor square"
+  ((r >= 95 && g >= 95 && r - g <= 8 && g - r <= 8 && b >= 194 && b <= 210))
+}
+
+# The pointer moves to (X, Y) and the game shows its cursor square there: every mouse event sent
+# before has been handled by then.
+move_and_sync() {
+  xdotool mousemove "$1" "$2"
+  wait_for "$WAIT" "the cursor square at ($1,$2)" shows cursor_at $(($1 + 5)) $(($2 + 5))
+}
+
+# The sprite stands at (200, 130) once it has glided into place; its two poses are told apart by
+# this rectangle (the pointer must be elsewhere).
+sprite() { region 200 130 140 243; }
+sprite_is() { shot && SEEN="sprite $(sprite)" && [ "$(sprite)" = "$1" ]; }
+sprite_not() { shot && SEEN="sprite $(sprite)" && [ "$(sprite)" != "$1" ]; }
+sprite_rests() {
+  local a
+  shot
+  a=$(sprite)
+  shot
+  SEEN="sprite $a, then $(sprite)"
+  [ "$a" = "$(sprite)" ]
+}
+
+# hold KEY WHAT COMMAND...: holds KEY down until the game shows COMMAND to hold, then lets go.
+hold() {
+  local key=$1 what=$2
+  shift 2
+  xdotool keydown "$key"
+  SEEN=""
+  if ! poll "$WAIT" "$@"; then
+    xdotool keyup "$key"
+    fail "held $key for $WAIT s waiting for $what; last seen: ${SEEN:-nothing}"
+  fi
+  xdotool keyup "$key"
+}
+
+# Push-ups, each key held until the game has shown that it saw it. prepare_pushups moves the
+# pointer off the sprite, waits for the sprite to rest, and presses Left once (no push-up: no
+# Right before it) so that both poses are known: POSE1 and POSE2.
+prepare_pushups() {
+  move_and_sync 20 440
+  wait_for "$WAIT" "the sprite to stand still" sprite_rests
+  POSE1=$(sprite)
+  hold Left "the sprite's second pose" sprite_not "$POSE1"
+  POSE2=$(sprite)
+}
+# pushup [COMMAND...]: Right until the first pose shows, then Left until COMMAND holds (by default:
+# until the second pose shows).
+pushup() {
+  hold Right "the sprite's first pose" sprite_is "$POSE1"
+  if [ $# -eq 0 ]; then
+    hold Left "the sprite's second pose" sprite_is "$POSE2"
+  else
+    hold Left "$*" shows "$@"
+  fi
+}
+
+# A picture of gamedata/images is on the screen at (X, Y): a few of its pixels, as RGB565 shows
+# them.
+picture_at() {
+  local file x=$2 y=$3 w h ix iy want r g b
+  file=$(dirname "$PELK")/gamedata/images/$1
+  read -r w h <<<"$("$CONVERT" "$file" -format '%w %h' info:)"
+  for ix in $((w * 3 / 10)) $((w / 2)) $((w * 7 / 10)); do
+    for iy in $((h * 3 / 10)) $((h / 2)) $((h * 7 / 10)); do
+      want=$("$CONVERT" "$file" -format "%[fx:int(255*p{$ix,$iy}.r+.5)] %[fx:int(255*p{$ix,$iy}.g+.5)] %[fx:int(255*p{$ix,$iy}.b+.5)]" info:)
+      read -r r g b <<<"$want"
+      ((r < 8 && g < 4 && b < 8)) && continue  # the key colour: not drawn
+      pixel_is $((x + ix)) $((y + iy)) "$r" "$g" "$b" 9 "$1" || return 1
+    done
+  done
+}
+
+# After the first process ended: exactly one new pelk process on our display, with a launcher.
+expect_relaunched() {
+  wait_for "$WAIT_START" "the first process to end" gone "$FIRST"
+  wait_for "$WAIT_START" "a new pelk process" new_process
+  wait_launcher "$NEW"
+  local others
+  others=$(pelk_pids | grep -vx "$FIRST" | wc -l)
+  [ "$others" -eq 1 ] || fail "expected one new pelk process, found $others"
+}
+new_process() {
+  NEW=$(pelk_pids | grep -vx "$FIRST" | head -n1)
+  SEEN="pelk processes: $(pelk_pids | tr '\n' ' ')"
+  [ -n "$NEW" ]
+}
+
+# The first process ended and started no other. (A relaunch starts the new process before the
+# old one ends, so none can appear later.)
+expect_ended_alone() {
+  wait_for "$WAIT_START" "the program to end" gone "$FIRST"
+  [ -z "$(pelk_pids)" ] || fail "a new pelk process was started: $(pelk_pids)"
+}
