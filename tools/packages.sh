@@ -23,4 +23,4 @@ PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-de
 # What the tests need on top.
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format clang libclang-rt-dev
-  libxfixes-dev)
+  libxfixes-dev python3)
