@@ -140,7 +140,7 @@ int DesktopSystem::DoEvents() {
             g->events().closeRequested();
           }
           break;
-        case SDL_QUIT:  // SIGINT or SIGTERM
+        case SDL_QUIT:  // the last window went (signals never get here: lifecycle.h)
           g->events().closeRequested();
           break;
         default:
