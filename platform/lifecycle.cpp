@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -37,12 +37,11 @@ void sayDisplayLost() {
   [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
 }
 
-// True once the display server has closed the connection (end of stream or reset).
+// True once the display server has closed or reset the connection, whatever is still unread.
 bool displayClosed() {
   if (displaySocket < 0) return false;
-  char c;
-  const ssize_t n = ::recv(displaySocket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  pollfd p{displaySocket, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 // Graphics drivers may fault on the replies a dead connection no longer gives. A fault after
@@ -94,8 +93,12 @@ void installLifecycle() {
   // connection broke) must not run the display's teardown on the way out.
   std::atexit([] {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-      static const char line[] = "pelk: ending at once, the display left as it is\n";
-      [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+      if (displayClosed()) {
+        sayDisplayLost();
+      } else {
+        static const char line[] = "pelk: ending at once, the display left as it is\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+      }
       ::_exit(1);
     }
   });
