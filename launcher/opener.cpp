@@ -35,9 +35,15 @@ constexpr QRect twips(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
+// The layout's "굴림" texts. Gulim has no bold face here, and a bold synthesised from it
+// smears the Hangul strokes at these sizes, so bold texts take a Korean face with a real bold
+// at the same size.
 QFont gulim(int points, bool bold) {
   QFont font(QStringLiteral("굴림"), points);
-  font.setBold(bold);
+  if (bold) {
+    font.setFamilies(Opener::boldKoreanFamilies());
+    font.setBold(true);
+  }
   return font;
 }
 
@@ -119,6 +125,9 @@ class Caption : public QLabel {
     if (e->button() == Qt::LeftButton) pressed_ = true;
     e->accept();
   }
+  // The second press of a double-click is a double-click, which no control handles; it must
+  // not count as a second click.
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->pos());
     if (e->button() == Qt::LeftButton) pressed_ = false;
@@ -172,6 +181,10 @@ class ErrorPanel : public QWidget {
 
 }  // namespace
 
+QStringList Opener::boldKoreanFamilies() {
+  return {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")};
+}
+
 void Opener::registerFontSubstitutions() {
   const QStringList korean = {QStringLiteral("Gulim"), QStringLiteral("Baekmuk Gulim"),
                               QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")};
@@ -223,8 +236,12 @@ void Opener::buildControls() {
   label5_ = new Caption(this, "Label5", twips(3120, 600, 1335, 375), QStringLiteral("홈 페 이 지"));
   label5_->setFont(gulim(12, true));
   label5_->onMove([this] { highlight(label5_); });
-  // Failures to open the page are ignored; the launcher goes on running.
-  label5_->onClick([] { sys().openUrl(PELK_HOMEPAGE); });
+  // The launcher goes on running whether or not a browser opens; if none does, say so.
+  label5_->onClick([] {
+    if (!sys().openUrl(PELK_HOMEPAGE)) {
+      sys().messageBox("브라우저를 열 수 없습니다. 홈페이지 주소: " PELK_HOMEPAGE);
+    }
+  });
 
   label6_ = new Caption(this, "Label6", twips(3120, 960, 1335, 375), "E X I T");
   label6_->setFont(gulim(12, true));
@@ -358,7 +375,8 @@ void Opener::closeEvent(QCloseEvent* event) {
 
 void Opener::startLoading() {
   frame1_->show();
-  timer1_->start();
+  // A running timer is left alone: a second click does not restart the countdown.
+  if (!timer1_->isActive()) timer1_->start();
 }
 
 void Opener::openGame() {

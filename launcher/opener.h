@@ -3,6 +3,7 @@
 // timer that open the game view, the home page, the exits, and the error panel shown when a
 // setting is not a number.
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 #include <string>
 
@@ -31,6 +32,8 @@ class Opener : public QWidget, public LauncherView {
   // Maps the "굴림" (Gulim) family of the Korean Windows desktop onto the Korean fonts found
   // here. Called by the constructor; safe to call again.
   static void registerFontSubstitutions();
+  // The Korean faces with a real bold that bold texts use, in order of preference.
+  static QStringList boldKoreanFamilies();
 
   // LauncherView.
   std::string Text1() const override;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "keylatch.h"
 #include "lifecycle.h"
 #include "scancodes.h"
 
@@ -94,6 +95,7 @@ struct DesktopSystem::Private {
   bool sdlTried = false;
   bool sdlOk = false;
   SdlWindow* game = nullptr;  // owned by the game view
+  KeyLatch taps;              // keys that went down since the last keyboard sample
 };
 
 DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
@@ -134,6 +136,9 @@ int DesktopSystem::DoEvents() {
                                        static_cast<float>(e.button.x),
                                        static_cast<float>(e.button.y));
           }
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.windowID == g->id()) p_->taps.keyDown(dikFromScancode(e.key.keysym.scancode));
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == g->id()) {
@@ -177,7 +182,10 @@ bool DesktopSystem::keyboardState(KeyState& out) {
   out.fill(0);
   if (!p_->sdlOk) return false;
   // A window without the keyboard focus sees every key up, so that no key sticks.
-  if (p_->game == nullptr || SDL_GetKeyboardFocus() != p_->game->sdl()) return true;
+  if (p_->game == nullptr || SDL_GetKeyboardFocus() != p_->game->sdl()) {
+    p_->taps.clear();
+    return true;
+  }
   int n = 0;
   const Uint8* keys = SDL_GetKeyboardState(&n);
   for (int sc = 0; sc < n; ++sc) {
@@ -185,6 +193,7 @@ bool DesktopSystem::keyboardState(KeyState& out) {
     const std::uint8_t dik = dikFromScancode(static_cast<SDL_Scancode>(sc));
     if (dik != 0) out[dik] = 0x80;
   }
+  p_->taps.apply(out);
   return true;
 }
 

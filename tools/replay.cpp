@@ -6,6 +6,9 @@
 //   move X Y                     a pointer move, delivered in the next pass's yield
 //   press BUTTON X Y             a pointer press (1 left, 2 right, 4 middle), likewise
 //   dump FILE                    the last presented frame as a 24-bit BMP
+//
+// A word starting with # begins a comment that runs to the end of the line. A command that
+// would run after the game has ended (a relaunch or a quit) is an error: exit status 2.
 #include <SDL.h>
 
 #include <cstdio>
@@ -32,6 +35,8 @@ struct Command {
   int button = 0;
   float x = 0, y = 0;
   std::string file;
+  int line = 0;  // in the script
+  std::string text;
 };
 
 struct Script {
@@ -72,10 +77,12 @@ Script parse(std::istream& in) {
     ++lineNo;
     std::istringstream words(line);
     std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
-    if (w.empty() || w[0][0] == '#') continue;
+    for (std::string word; words >> word && word[0] != '#';) w.push_back(word);
+    if (w.empty()) continue;
     const std::string bad = "line " + std::to_string(lineNo) + ": cannot read \"" + line + "\"";
     Command c{};
+    c.line = lineNo;
+    c.text = line;
     if (w[0] == "settings" && w.size() == 3 && !passSeen) {
       for (const std::string& text : {w[1], w[2]}) {
         if (!pelk::parseSetting(text)) {
@@ -221,15 +228,24 @@ int main(int argc, char** argv) {
     return true;
   });
 
+  const auto afterTheEnd = [&](const char* how) {
+    if (next == script.commands.size()) return;
+    const Command& c = script.commands[next];
+    std::fflush(stdout);
+    fail("line " + std::to_string(c.line) + ": \"" + c.text + "\" comes after the game ended (" +
+         how + " in pass " + std::to_string(runner.game.passes) + ")");
+  };
   switch (end) {
     case HeadlessRunner::End::Relaunch:
       printPass(runner.game);
       std::printf("relaunch pass=%ld\n", runner.game.passes);
+      afterTheEnd("relaunch");
       break;
     case HeadlessRunner::End::Quit:
       if (runner.game.passes > 0) printPass(runner.game);
       for (const std::string& m : runner.system.messages) std::cerr << m << "\n";
       std::printf("quit pass=%ld\n", runner.game.passes);
+      afterTheEnd("quit");
       break;
     case HeadlessRunner::End::Running:
     case HeadlessRunner::End::NoWindow:

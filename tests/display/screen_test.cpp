@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,9 @@ namespace pelk::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a step may wait for the X server, the window manager or the screen.
+constexpr auto kDeadline = 60s;
 
 bool executable(const char* path) {
   return access(path, X_OK) == 0;
@@ -91,9 +95,18 @@ class Screen : public ::testing::Test {
     unsetenv("SDL_VIDEODRIVER");
     wm = spawn({"/usr/bin/evilwm", "-fn", "fixed", "-bw", "0"});
     ASSERT_GT(wm, 0);
-    std::this_thread::sleep_for(500ms);
-    int status = 0;
-    ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "evilwm ended";
+    // Until the window manager has taken the screen (a busy machine may take seconds).
+    const std::string check = "/usr/bin/xprop -display " + display +
+                              " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    bool managed = false;
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline;
+         !managed && std::chrono::steady_clock::now() < end;) {
+      int status = 0;
+      ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "evilwm ended";
+      managed = std::system(check.c_str()) == 0;
+      if (!managed) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(managed) << "evilwm did not take the screen within the deadline";
 
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     setSystem(&system);
@@ -162,7 +175,8 @@ TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
   ASSERT_TRUE(initdisplay(*window));
   // The window manager makes the window cover the screen.
   int w = 0, h = 0;
-  for (int i = 0; i < 250 && (w != 1280 || h != 1024); ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline;
+       (w != 1280 || h != 1024) && std::chrono::steady_clock::now() < end;) {
     SDL_PumpEvents();
     std::this_thread::sleep_for(20ms);
     SDL_GetRendererOutputSize(SDL_GetRenderer(sdlWindow), &w, &h);
@@ -192,12 +206,7 @@ TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
     backbuffer->SetForeColor(0);
     backbuffer->DrawText(300, 200, "COUNT", false);
   };
-  for (int i = 0; i < 10; ++i) {
-    drawFrame();
-    primary->Flip(backbuffer.get(), 0);
-    SDL_PumpEvents();
-    std::this_thread::sleep_for(30ms);
-  }
+  drawFrame();
 
   // What the operations promise, on the back buffer.
   EXPECT_EQ(backbuffer->pixel(20, 20), rgb565(255, 0, 0));
@@ -220,32 +229,47 @@ TEST_F(Screen, FullScreenPictureIsWhatTheOperationsPromise) {
   EXPECT_GT(letters, 40);
 
   // And on the screen: the 640 x 480 picture scaled by 2 into 1280 x 960, black bars of 32
-  // rows above and below.
-  const Image img = screenshot();
-  ASSERT_EQ(img.w, 1280);
-  ASSERT_EQ(img.h, 1024);
-  const double scale = std::min(img.w / 640.0, img.h / 480.0);
-  const int vw = static_cast<int>(std::floor(640 * scale)),
-            vh = static_cast<int>(std::floor(480 * scale));
-  const int ox = (img.w - vw) / 2, oy = (img.h - vh) / 2;
-  int misses = 0;
-  for (int y = 0; y < 480 && misses < 10; ++y) {
-    for (int x = 0; x < 640 && misses < 10; ++x) {
-      const int sx = ox + static_cast<int>((x + 0.5) * scale);
-      const int sy = oy + static_cast<int>((y + 0.5) * scale);
-      if (img.at565(sx, sy) != backbuffer->pixel(x, y)) {
-        ADD_FAILURE() << "screen at " << sx << ", " << sy << " (" << x << ", " << y << ") is "
-                      << std::hex << img.at565(sx, sy) << ", back buffer "
-                      << backbuffer->pixel(x, y);
-        ++misses;
+  // rows above and below. Frames are flipped until the screen shows it, up to the deadline.
+  auto misses = [&](const Image& img) {
+    std::vector<std::string> out;
+    auto miss = [&](int sx, int sy, std::uint16_t want) {
+      if (out.size() < 10 && img.at565(sx, sy) != want) {
+        char line[96];
+        std::snprintf(line, sizeof line, "screen at %d, %d is %04x, want %04x", sx, sy,
+                      img.at565(sx, sy), want);
+        out.emplace_back(line);
+      }
+    };
+    if (img.w != 1280 || img.h != 1024) {
+      out.push_back("screenshot of " + std::to_string(img.w) + " x " + std::to_string(img.h));
+      return out;
+    }
+    const double scale = std::min(img.w / 640.0, img.h / 480.0);
+    const int vw = static_cast<int>(std::floor(640 * scale)),
+              vh = static_cast<int>(std::floor(480 * scale));
+    const int ox = (img.w - vw) / 2, oy = (img.h - vh) / 2;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        miss(ox + static_cast<int>((x + 0.5) * scale), oy + static_cast<int>((y + 0.5) * scale),
+             backbuffer->pixel(x, y));
       }
     }
+    for (int x = 0; x < img.w; x += 7) {
+      miss(x, 0, 0);
+      miss(x, oy - 1, 0);
+      miss(x, img.h - 1, 0);
+    }
+    return out;
+  };
+  std::vector<std::string> seen;
+  for (const auto end = std::chrono::steady_clock::now() + kDeadline;;) {
+    drawFrame();
+    primary->Flip(backbuffer.get(), 0);
+    SDL_PumpEvents();
+    seen = misses(screenshot());
+    if (seen.empty() || std::chrono::steady_clock::now() >= end) break;
   }
-  for (int x = 0; x < img.w; x += 7) {
-    EXPECT_EQ(img.at565(x, 0), 0) << x;
-    EXPECT_EQ(img.at565(x, oy - 1), 0) << x;
-    EXPECT_EQ(img.at565(x, img.h - 1), 0) << x;
-  }
+  for (const std::string& m : seen) ADD_FAILURE() << m;
 
   releasedisplay();
   EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);

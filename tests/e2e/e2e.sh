@@ -78,6 +78,12 @@ case "$CASE" in
     hold Escape "the program to end" gone "$FIRST"
     expect_ended_alone
     ;;
+  escape-tap)
+    # A tap shorter than a pass (xdotool presses and releases about 12 ms apart) is seen.
+    start_game
+    xdotool key Escape
+    expect_ended_alone
+    ;;
   bad-setting)
     set_text 140 20 "abc"
     click_at 232 24

@@ -128,7 +128,13 @@ wait_launcher() {
   LPID=$1
 }
 
-shot() { xwd -root -silent | "$CONVERT" xwd:- "$WORK/shot.png" || fail "screenshot"; }
+# A screenshot of the whole screen into $WORK/shot.png. xwd gives up when a window goes away
+# while it looks at the windows' colour maps; it is simply taken again.
+shot() { poll "$WAIT" capture || fail "no screenshot could be taken: $(cat "$WORK/xwd.log")"; }
+capture() {
+  xwd -root -silent 2>"$WORK/xwd.log" >"$WORK/shot.xwd" &&
+    "$CONVERT" xwd:"$WORK/shot.xwd" "$WORK/shot.png" 2>>"$WORK/xwd.log"
+}
 
 # "r g b" of a pixel of the last screenshot.
 pixel() {

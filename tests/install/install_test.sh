@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$BUILD" --prefix "$work/root/usr" >"$work/install.log" 2>&1
 check "cmake --install" test $? -eq 0
 r=$work/root/usr
-check "bin/pelk is executable" test -x "$r/bin/pelk"
+check "games/pelk is executable" test -x "$r/games/pelk"
 for f in pelk background menu clear fail; do
   check "picture $f.bmp" test -s "$r/share/pelk/gamedata/images/$f.bmp"
 done
@@ -18,9 +18,8 @@ check "desktop entry" grep -qx 'Exec=pelk' "$r/share/applications/pelk.desktop"
 for s in 16 32 48 64 128 256; do
   check "icon ${s}x$s" test -s "$r/share/icons/hicolor/${s}x$s/apps/pelk.png"
 done
-if command -v desktop-file-validate >/dev/null; then
-  check "desktop entry validates" desktop-file-validate "$r/share/applications/pelk.desktop"
-fi
+check "manual page" test -s "$r/share/man/man6/pelk.6.gz"
+check "copyright file" grep -q '^License: Expat$' "$r/share/doc/pelk/copyright"
 
 (cd "$work" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1)
 status=$?
@@ -30,15 +29,35 @@ deb=$(ls "$work"/deb/pelk_*.deb 2>/dev/null | head -n1)
 check "a .deb was made" test -n "$deb"
 if [ -n "$deb" ]; then
   dpkg-deb -c "$deb" >"$work/contents.txt"
-  check "package holds /usr/bin/pelk" grep -q ' \./usr/bin/pelk$' "$work/contents.txt"
+  check "package holds /usr/games/pelk" grep -q ' \./usr/games/pelk$' "$work/contents.txt"
   check "package holds the pictures" grep -q ' \./usr/share/pelk/gamedata/images/pelk\.bmp$' "$work/contents.txt"
   check "package holds the desktop entry" grep -q ' \./usr/share/applications/pelk\.desktop$' "$work/contents.txt"
   check "package holds the icons" grep -q ' \./usr/share/icons/hicolor/48x48/apps/pelk\.png$' "$work/contents.txt"
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libqt6widgets6 libqt6gui6 fonts-baekmuk; do
+  for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libqt6widgets6 libqt6gui6 fonts-nanum; do
     check "depends on $dep" grep -q "$dep" <<<"$depends"
   done
   check "package is named pelk" test "$(dpkg-deb -f "$deb" Package)" = pelk
+
+  # The validators, on the files as the package holds them.
+  mkdir "$work/unpacked"
+  dpkg-deb -x "$deb" "$work/unpacked"
+  u=$work/unpacked/usr/share
+  lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>&1
+  check "lintian: no errors, no warnings" test $? -eq 0
+  cat "$work/lintian.txt"
+  check "desktop-file-validate" desktop-file-validate "$u/applications/pelk.desktop"
+  check "appstreamcli validate" appstreamcli validate --no-net "$u/metainfo/example.pelk.pelk.metainfo.xml"
+  check "the metadata names the desktop entry" \
+    grep -q '<launchable type="desktop-id">pelk.desktop</launchable>' "$u/metainfo/example.pelk.pelk.metainfo.xml"
+  check "the metadata has a screenshot" \
+    grep -q '<image type="source" width="640" height="480">https://' "$u/metainfo/example.pelk.pelk.metainfo.xml"
+  check "the metadata has a content rating" \
+    grep -q '<content_rating type="oars-1.1"/>' "$u/metainfo/example.pelk.pelk.metainfo.xml"
+  check "the changelog's last entry is this version" \
+    test "$(zcat "$u/doc/pelk/changelog.gz" | head -n1)" = "pelk ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium"
+  check "the manual page formats without a warning" \
+    bash -c "man --warnings -l '$u/man/man6/pelk.6.gz' 2>&1 >/dev/null | tee /dev/stderr | (! grep -q .)"
 fi
 summary

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +49,26 @@ struct StandInGame : pelk::GameViewHandle {
   std::function<void()> game;
 };
 
+// The recorder, with a desktop on which no browser can be started.
+struct TestSystem : pelk::HeadlessSystem {
+  bool openUrl(const std::string& url) override {
+    return pelk::HeadlessSystem::openUrl(url) && !noBrowser;
+  }
+  bool noBrowser = false;
+};
+
+// WCAG's contrast ratio of two colours, from their relative luminances.
+double luminance(const QColor& c) {
+  const auto lin = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 const QColor kYellow(255, 255, 0);
 const QColor kBlack(0, 0, 0);
 
@@ -56,7 +78,7 @@ class OpenerTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<pelk::HeadlessSystem> system_;
+  std::unique_ptr<TestSystem> system_;
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<StandInGame> game_;
 
@@ -84,7 +106,7 @@ class OpenerTest : public QObject {
  private slots:
   void init() {
     QLocale::setDefault(QLocale::c());
-    system_ = std::make_unique<pelk::HeadlessSystem>();
+    system_ = std::make_unique<TestSystem>();
     pelk::setSystem(system_.get());
     opener_ = std::make_unique<Opener>();
     game_ = std::make_unique<StandInGame>(*opener_);
@@ -235,14 +257,23 @@ class OpenerTest : public QObject {
 
     // "굴림" resolves to a Korean font here, and every character has a glyph in it: nothing
     // shows as a box.
+    // Bold texts take a Korean face that has a bold of its own: the face found must be a bold
+    // one, not a regular face that Qt thickens.
     const QFont font = c->font();
-    QCOMPARE(font.family(), QStringLiteral("굴림"));
     QCOMPARE(font.pointSize(), points == 0 ? 9 : points);
     QCOMPARE(font.bold(), bold);
-    const QString family = QFontInfo(font).family();
-    QVERIFY2(family == "Baekmuk Gulim" || family == "Gulim" || family == "NanumGothic" ||
-                 family == "Noto Sans CJK KR",
-             qPrintable(family));
+    const QFontInfo info(font);
+    const QString family = info.family();
+    if (bold) {
+      QCOMPARE(font.families(), Opener::boldKoreanFamilies());
+      QVERIFY2(family == "NanumGothic" || family == "Noto Sans CJK KR", qPrintable(family));
+      QVERIFY2(info.styleName() == "Bold", qPrintable(info.styleName()));
+    } else {
+      QCOMPARE(font.family(), QStringLiteral("굴림"));
+      QVERIFY2(family == "Baekmuk Gulim" || family == "Gulim" || family == "NanumGothic" ||
+                   family == "Noto Sans CJK KR",
+               qPrintable(family));
+    }
     const QFontMetrics fm(font);
     for (char32_t ch : text.toUcs4()) {
       QVERIFY2(fm.inFontUcs4(ch),
@@ -253,6 +284,24 @@ class OpenerTest : public QObject {
       QVERIFY2(fm.horizontalAdvance(text) <= c->width(),
                qPrintable(QString("%1 > %2").arg(fm.horizontalAdvance(text)).arg(c->width())));
       QVERIFY(fm.height() <= c->height() + 1);
+    }
+  }
+
+  void menuLabelsReadOnTheirPlates() {
+    // Black text on the title picture behind the three menu labels reaches 4.5 : 1 at every
+    // pixel, as the picture was decoded.
+    const QImage title = w<QLabel>("Image1")->pixmap().toImage();
+    const QPoint origin = w("Image1")->pos();
+    for (const char* name : {"Label1", "Label5", "Label6"}) {
+      const QRect r = w(name)->geometry().translated(-origin);
+      QVERIFY(title.rect().contains(r));
+      double worst = 100;
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+          worst = std::min(worst, contrast(title.pixelColor(x, y), kBlack));
+        }
+      }
+      QVERIFY2(worst >= 4.5, qPrintable(QString("%1: %2 : 1").arg(name).arg(worst)));
     }
   }
 
@@ -437,6 +486,28 @@ class OpenerTest : public QObject {
     QVERIFY(timer1()->isActive());
     QVERIFY(!w("Frame2")->isVisible());
     QCOMPARE(game_->text1, std::string("0.1"));
+  }
+
+  void secondClickOnGameStart() {
+    // A second click while the panel shows leaves the countdown running as it was.
+    click("Label1");
+    QVERIFY(timer1()->isActive());
+    QTest::qWait(50);
+    const int before = timer1()->remainingTime();
+    click("Label1");
+    QVERIFY(timer1()->isActive());
+    QVERIFY2(
+        timer1()->remainingTime() <= before,
+        qPrintable(QString("%1 ms left, %2 before").arg(timer1()->remainingTime()).arg(before)));
+    QCOMPARE(game_->shows, 0);
+  }
+
+  void doubleClicks() {
+    // The second press of a double-click is no click.
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf("Label5"));
+    QCOMPARE(system_->urls.size(), std::size_t(1));
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf("Label6"));
+    QCOMPARE(system_->ends, 1);
   }
 
   void hover() {
@@ -670,6 +741,16 @@ class OpenerTest : public QObject {
     QCOMPARE(system_->urls.size(), std::size_t(2));
     QCOMPARE(system_->ends, 0);
     QCOMPARE(game_->shows, 0);
+    QVERIFY(system_->messages.empty());
+
+    // No browser: one line says so and gives the address; the launcher goes on.
+    system_->noBrowser = true;
+    click("Label5");
+    QCOMPARE(system_->messages.size(), std::size_t(1));
+    const std::string& m = system_->messages[0];
+    QVERIFY2(m.find('\n') == std::string::npos && m.ends_with(PELK_HOMEPAGE), m.c_str());
+    QVERIFY(opener_->isVisible());
+    QCOMPARE(system_->ends, 0);
   }
 
   void asTheGameViewSeesIt() {

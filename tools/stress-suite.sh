@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the end-to-end cases of both builds N times on a small, busy machine: pinned to two
+# cores with two CPU-bound loops beside them, all cases of a build at once. Prints the passes
+# and failures of every case and a total per build; exits non-zero if anything failed.
+#
+#   tools/stress-suite.sh [N]        (default 5; builds build/test and build/asan first)
+#
+# Environment: STRESS_CPUS (default 0,1), STRESS_JOBS (cases at once, default 12),
+# STRESS_BUILDS (default "build/test build/asan").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+cpus=${STRESS_CPUS:-0,1}
+jobs=${STRESS_JOBS:-12}
+builds=(${STRESS_BUILDS:-build/test build/asan})
+
+configure() {  # build dir: the cmake arguments test.sh uses for it
+  case "$1" in
+    */asan) echo "-DCMAKE_BUILD_TYPE=Debug -DPELK_SANITIZE=ON" ;;
+    *) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+  esac
+}
+for b in "${builds[@]}"; do
+  [ -f "$b/CMakeCache.txt" ] || cmake -S . -B "$b" $(configure "$b") >/dev/null
+  cmake --build "$b" -j"$(nproc)" >/dev/null
+done
+
+# Two busy loops on the same cores, for as long as we run.
+loops=()
+for _ in 1 2; do
+  taskset -c "$cpus" bash -c 'while :; do :; done' &
+  loops+=($!)
+done
+trap 'kill "${loops[@]}" 2>/dev/null' EXIT
+
+declare -A pass fail
+failed=0
+log=$(mktemp -d "${TMPDIR:-/tmp}/pelk-stress.XXXXXX")
+for run in $(seq "$runs"); do
+  for b in "${builds[@]}"; do
+    out="$log/$(basename "$b")-$run.log"
+    taskset -c "$cpus" ctest --test-dir "$b" -L e2e -j"$jobs" --output-on-failure >"$out" 2>&1 || true
+    while read -r name result; do
+      key="$(basename "$b") $name"
+      if [ "$result" = Passed ]; then
+        pass[$key]=$((${pass[$key]:-0} + 1))
+      else
+        fail[$key]=$((${fail[$key]:-0} + 1))
+        failed=1
+      fi
+    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ *(\*+)?([A-Za-z]+).*/\1 \3/p' "$out")
+    echo "run $run, $(basename "$b"): $(grep -E 'tests passed' "$out" || echo 'no summary')"
+  done
+done
+
+echo
+printf '%-8s %-52s %6s %6s\n' build case passed failed
+for key in $(printf '%s\n' "${!pass[@]}" "${!fail[@]}" | sort -u | tr ' ' '|'); do
+  k=${key//|/ }
+  printf '%-8s %-52s %6d %6d\n' ${k} "${pass[$k]:-0}" "${fail[$k]:-0}"
+done
+for b in "${builds[@]}"; do
+  p=0 f=0
+  for key in "${!pass[@]}"; do [[ $key == "$(basename "$b") "* ]] && p=$((p + pass[$key])); done
+  for key in "${!fail[@]}"; do [[ $key == "$(basename "$b") "* ]] && f=$((f + fail[$key])); done
+  echo "$(basename "$b"): $p passed, $f failed over $runs runs"
+done
+[ "$failed" -eq 0 ] || echo "logs of the failing runs: $log"
+[ "$failed" -eq 0 ] && rm -rf "$log"
+exit "$failed"
