@@ -16,10 +16,6 @@ declare -A WANT=(
   [top-down]=plays
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
-if [ "$CASE" = unreadable ] && [ "$(id -u)" -eq 0 ]; then
-  log "skipped: root reads every file"
-  exit 77
-fi
 
 # A copy of the program with its pictures, the background replaced by this case's file.
 mkdir -p "$WORK/copy"
@@ -61,6 +57,13 @@ PY
     ;;
 esac
 PELK=$WORK/copy/pelk
+if [ "$CASE" = unreadable ] && [ "$(id -u)" -eq 0 ]; then
+  # Root reads every file: the program runs without the capabilities that allow it.
+  printf '#!/bin/sh\nexec setpriv --bounding-set -dac_override,-dac_read_search "%s"\n' "$PELK" \
+    >"$WORK/copy/pelk-unprivileged"
+  chmod +x "$WORK/copy/pelk-unprivileged"
+  PELK=$WORK/copy/pelk-unprivileged
+fi
 
 pointer_is() {
   SEEN=$("$XCHECK" pointer 2>&1)
