@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "keylatch.h"
+#include "lifecycle.h"
 #include "present.h"
 #include "scancodes.h"
 
@@ -133,6 +134,7 @@ bool DesktopSystem::initSdl() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+    watchDisplayConnection();
   }
   return p_->sdlOk;
 }
@@ -169,7 +171,7 @@ int DesktopSystem::DoEvents() {
             g->events().closeRequested();
           }
           break;
-        case SDL_QUIT:  // SIGINT or SIGTERM
+        case SDL_QUIT:  // the last window went (signals never get here: lifecycle.h)
           g->events().closeRequested();
           break;
         default:
@@ -293,8 +295,7 @@ void DesktopSystem::endProgram() {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_Quit();
   }
-  std::fflush(nullptr);
-  std::_Exit(0);
+  endProcess();
 }
 
 Clock& DesktopSystem::clock() {
