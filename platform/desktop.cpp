@@ -19,6 +19,7 @@
 
 #include "gamepad.h"
 #include "keylatch.h"
+#include "lifecycle.h"
 #include "present.h"
 #include "scancodes.h"
 
@@ -141,6 +142,7 @@ bool DesktopSystem::initSdl() {
     if (wayland != nullptr && *wayland != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+    watchDisplayConnection();
     // Controllers are a bonus: without them the keyboard game runs as ever.
     if (p_->sdlOk && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
       std::fprintf(stderr, "pelk: no game controllers: %s\n", SDL_GetError());
@@ -182,7 +184,7 @@ int DesktopSystem::DoEvents() {
             g->events().closeRequested();
           }
           break;
-        case SDL_QUIT:  // SIGINT or SIGTERM
+        case SDL_QUIT:  // the last window went (signals never get here: lifecycle.h)
           g->events().closeRequested();
           break;
         default:
@@ -313,8 +315,7 @@ void DesktopSystem::endProgram() {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_Quit();
   }
-  std::fflush(nullptr);
-  std::_Exit(0);
+  endProcess();
 }
 
 Clock& DesktopSystem::clock() {
