@@ -7,7 +7,7 @@
 #
 #   no-x       no X server at all: the launcher opens and takes the keyboard, Space opens the
 #              game, its first frame fills the 640 x 480 output with the pointer hidden, and
-#              SIGTERM ends the program with status 0
+#              SIGTERM ends the program as it does everywhere
 #   beside-x   the same with an X server beside weston (DISPLAY set too): both windows still
 #              choose Wayland
 #   sdl-x11    as beside-x, with SDL_VIDEODRIVER=x11: the game window goes to the X server
@@ -103,9 +103,11 @@ else
   fi
 fi
 
+# It ends as every pelk ends on SIGTERM (see exits.sh): in order, saying so, then by the signal.
 kill -TERM "$FIRST"
 wait_for "$WAIT" "the program to end on SIGTERM" gone "$FIRST"
 wait "$FIRST"
 status=$?
-((status == 0)) || fail "ended with status $status"
+((status == 143)) || fail "ended with status $status, want 143"
+grep -q 'pelk: ending on TERM' "$WORK/pelk.log" || fail "did not end in order on SIGTERM"
 log passed
