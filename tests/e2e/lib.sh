@@ -42,6 +42,15 @@ fail() {
   fi
   [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "$keep-checked.png" && log "checked screenshot saved: $keep-checked.png"
   [ -s "$WORK/pelk.log" ] && sed 's/^/  pelk: /' "$WORK/pelk.log"
+  # Where each of our programs is now, if a debugger is at hand.
+  local pid
+  if command -v gdb >/dev/null; then
+    for pid in $(pelk_pids); do
+      gdb -p "$pid" -batch -ex 'thread 1' -ex 'bt 25' 2>/dev/null >"$keep-stack-$pid.txt"
+      log "stack of process $pid:"
+      grep '^#' "$keep-stack-$pid.txt" | sed 's/^/  /'
+    done
+  fi
   exit 1
 }
 
