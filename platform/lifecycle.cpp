@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t endingSignal = 0;
 int displaySocket = -1;  // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
@@ -67,7 +66,6 @@ extern "C" void onSignal(int sig) {
 
 void endBySignal(int sig) {
   std::fprintf(stderr, "pelk: ending on %s\n", sigabbrev_np(sig) ? sigabbrev_np(sig) : "signal");
-  endingSignal = sig;
   sys().endProgram();
   endProcess();  // a System that returns from endProgram
 }
@@ -133,10 +131,6 @@ void installLifecycle() {
 
 void endProcess() {
   std::fflush(nullptr);
-  if (const int sig = endingSignal; sig != 0) {
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
   std::_Exit(0);
 }
 

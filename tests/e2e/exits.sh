@@ -11,9 +11,9 @@ XCHECK=$3
 declare -A WANT=(
   [clear]="0 relaunch" [fail]="0 relaunch" [hotspot]="0 relaunch"
   [escape]="0 alone" [exit-button]="0 alone" [launcher-close]="0 alone" [game-close]="0 alone"
-  [term-launcher]="143 alone" [term-loading]="143 alone"
-  [term-play]="143 alone" [int-play]="130 alone" [hup-play]="129 alone"
-  [term-box]="143 alone" [int-box]="130 alone" [hup-box]="129 alone"
+  [term-launcher]="0 alone" [term-loading]="0 alone"
+  [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
+  [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
   [x-killed]="1 alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"

@@ -103,11 +103,11 @@ else
   fi
 fi
 
-# It ends as every pelk ends on SIGTERM (see exits.sh): in order, saying so, then by the signal.
+# It ends as every pelk ends on SIGTERM (see exits.sh): in order, saying so, with status 0.
 kill -TERM "$FIRST"
 wait_for "$WAIT" "the program to end on SIGTERM" gone "$FIRST"
 wait "$FIRST"
 status=$?
-((status == 143)) || fail "ended with status $status, want 143"
+((status == 0)) || fail "ended with status $status, want 0"
 grep -q 'pelk: ending on TERM' "$WORK/pelk.log" || fail "did not end in order on SIGTERM"
 log passed
