@@ -22,6 +22,7 @@
 #include "lifecycle.h"
 #include "present.h"
 #include "scancodes.h"
+#include "windowmode.h"
 
 #ifndef PELK_INSTALL_DATADIR
 #define PELK_INSTALL_DATADIR "/usr/share/pelk"
@@ -123,6 +124,36 @@ struct DesktopSystem::Private {
     y = p.y;
   }
   Gamepads pads;
+
+  // Alt+Enter took the game window out of full screen.
+  bool windowed = false;
+  bool cursorWanted = true;  // as the game last asked through ShowCursor
+  int cursorShown = -1;      // as last set on SDL, -1 before the first
+
+  void toggleWindowed() {
+    if (game == nullptr) return;
+    if (setWindowed(game->sdl(), !windowed)) {
+      windowed = !windowed;
+    } else {
+      std::fprintf(stderr, "pelk: cannot leave or enter full screen: %s\n", SDL_GetError());
+    }
+    updateCursor();
+  }
+
+  // The pointer the game hides shows again in a window wherever it is over a border rather
+  // than over the picture.
+  void updateCursor() {
+    bool show = cursorWanted;
+    if (!show && windowed && game != nullptr && SDL_GetMouseFocus() == game->sdl()) {
+      int x = 0, y = 0, w = 0, h = 0;
+      SDL_GetMouseState(&x, &y);
+      SDL_GetWindowSize(game->sdl(), &w, &h);
+      show = !overPicture(w, h, x, y);
+    }
+    if (cursorShown == static_cast<int>(show)) return;
+    cursorShown = show;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
 };
 
 DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
@@ -166,6 +197,7 @@ int DesktopSystem::DoEvents() {
             g->events().Form_MouseMove(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
                                        static_cast<float>(e.motion.x),
                                        static_cast<float>(e.motion.y));
+            p_->updateCursor();
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
@@ -177,11 +209,18 @@ int DesktopSystem::DoEvents() {
           }
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID == g->id()) p_->taps.keyDown(dikFromScancode(e.key.keysym.scancode));
+          if (e.key.windowID == g->id()) {
+            p_->taps.keyDown(dikFromScancode(e.key.keysym.scancode));
+            // Beside the key scan, which still sees both keys: Alt+Enter toggles a window.
+            if (isWindowToggle(e.key) && g->presented()) p_->toggleWindowed();
+          }
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == g->id()) {
-            g->events().closeRequested();
+          if (e.window.windowID != g->id()) break;
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) g->events().closeRequested();
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+              e.window.event == SDL_WINDOWEVENT_ENTER) {
+            p_->updateCursor();
           }
           break;
         case SDL_QUIT:  // the last window went (signals never get here: lifecycle.h)
@@ -266,7 +305,8 @@ bool DesktopSystem::keyboardState(KeyState& out) {
 }
 
 void DesktopSystem::ShowCursor(bool show) {
-  if (p_->sdlOk) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  p_->cursorWanted = show;
+  if (p_->sdlOk) p_->updateCursor();
 }
 
 std::string DesktopSystem::exePath() {

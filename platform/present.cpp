@@ -222,11 +222,12 @@ class CpuPresenter : public FramePresenter {
           kW * 2);
     }
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) fail("Flip");
-    if (fresh) scaler_.paintBorders(s->pixels, s->pitch);
+    // Borders too: in a window, others may have covered them.
+    if (all) scaler_.paintBorders(s->pixels, s->pitch);
     const SDL_Rect written = scaler_.scale(pixels, pitch, s->pixels, s->pitch, first, end);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     int rc = 0;
-    if (fresh) {
+    if (all) {
       rc = SDL_UpdateWindowSurface(w);
     } else if (written.h > 0) {
       rc = SDL_UpdateWindowSurfaceRects(w, &written, 1);
