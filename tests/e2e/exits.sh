@@ -19,10 +19,6 @@ declare -A WANT=(
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
 read -r want_status want_after <<<"${WANT[$CASE]}"
 
-pointer_is() {  # visible | hidden
-  SEEN=$("$XCHECK" pointer 2>&1)
-  [ "$SEEN" != "${SEEN#pointer $1}" ]
-}
 box_shown() {
   SEEN="no message box"
   xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' >/dev/null 2>&1

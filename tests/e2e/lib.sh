@@ -355,6 +355,12 @@ picture_at() {
   done
 }
 
+# pointer_is visible|hidden: the X server shows the pointer so (asks $XCHECK, pelk-xcheck).
+pointer_is() {
+  SEEN=$("$XCHECK" pointer 2>&1)
+  [ "$SEEN" != "${SEEN#pointer $1}" ]
+}
+
 # After the first process ended: exactly one new pelk process on our display, with a launcher.
 expect_relaunched() {
   wait_for "$WAIT_START" "the first process to end" gone "$FIRST"

@@ -65,10 +65,6 @@ if [ "$CASE" = unreadable ] && [ "$(id -u)" -eq 0 ]; then
   PELK=$WORK/copy/pelk-unprivileged
 fi
 
-pointer_is() {
-  SEEN=$("$XCHECK" pointer 2>&1)
-  [ "$SEEN" != "${SEEN#pointer $1}" ]
-}
 box_shown() {
   SEEN="no message box"
   xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' >/dev/null 2>&1

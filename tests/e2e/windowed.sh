@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Windowed play, end to end, on a 1440 x 1200 screen: Alt+Enter takes the game out of full
+# screen into a 1280 x 960 window (twice the frame: the largest multiple within 90 % of the
+# screen), a resize keeps the picture at its aspect with black borders, Alt+Enter again gives
+# the full screen back; the pointer maps exactly onto the frame and the menu's hot spot in each,
+# and the system pointer shows only over the borders.
+#
+#   windowed.sh PELK_BINARY CASE PELK_XCHECK     CASE: cpu | gpu (the presenter)
+set -uo pipefail
+XCHECK=$3
+E2E_SIZE=1440x1200
+. "$(dirname "$0")/lib.sh" "$1" "windowed-$2"
+export PELK_PRESENTER=$2
+
+# The game window's place on the screen and where the frame lands in it: GX GY GW GH, and the
+# letterbox BX BY (offsets inside the window) and S (screen pixels per frame pixel).
+game_geometry() {
+  local info
+  GID=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}')
+  [ -n "$GID" ] || return 1
+  info=$(xwininfo -id "$GID" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  GX=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  GY=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  GW=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+  GH=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+  read -r BX BY S <<<"$(awk -v w="$GW" -v h="$GH" 'BEGIN {
+    if (w * 480 > h * 640) { s = h / 480; bw = int(640 * s); printf "%d 0 %s\n", int((w - bw) / 2), s }
+    else { s = w / 640; bh = int(480 * s); printf "0 %d %s\n", int((h - bh) / 2), s } }')"
+}
+# window_is W H X Y: the game window is mapped there; the letterbox is known from then on.
+window_is() {
+  game_geometry || { SEEN="no game window mapped"; return 1; }
+  SEEN="game window ${GW}x$GH+$GX+$GY"
+  ((GW == $1 && GH == $2 && GX == $3 && GY == $4))
+}
+# Screen coordinates of frame pixels: the middle of the pixels showing frame column (row) F, and
+# the first screen pixel the pointer maps onto F.
+mid_x() { awk -v o=$((GX + BX)) -v s="$S" -v f="$1" 'BEGIN {print o + int((f + 0.5) * s)}'; }
+mid_y() { awk -v o=$((GY + BY)) -v s="$S" -v f="$1" 'BEGIN {print o + int((f + 0.5) * s)}'; }
+ceil_of() { awk -v o="$1" -v s="$S" -v f="$2" 'BEGIN {v = f * s; c = int(v); if (c < v) c++; print o + c}'; }
+first_x() { ceil_of $((GX + BX)) "$1"; }
+first_y() { ceil_of $((GY + BY)) "$1"; }
+
+# The game's frame is in the letterbox: the COUNT gauge's outline and both bars, at frame pixels.
+frame_in_box() {
+  shot
+  pixel_is "$(mid_x 512)" "$(mid_y 200)" 0 0 0 6 "COUNT gauge outline" &&
+    pixel_is "$(mid_x 537)" "$(mid_y 200)" 0 255 189 8 "COUNT bar" &&
+    pixel_is "$(mid_x 597)" "$(mid_y 200)" 198 24 82 8 "TIME bar"
+}
+# The window's borders beside (or above and below) the picture are black.
+borders_black() {
+  shot
+  if ((BX > 0)); then
+    pixel_is $((GX + BX / 2)) $((GY + GH / 2)) 0 0 0 2 "left border" &&
+      pixel_is $((GX + GW - 1 - BX / 2)) $((GY + GH / 2)) 0 0 0 2 "right border"
+  else
+    pixel_is $((GX + GW / 2)) $((GY + BY / 2)) 0 0 0 2 "top border" &&
+      pixel_is $((GX + GW / 2)) $((GY + GH - 1 - BY / 2)) 0 0 0 2 "bottom border"
+  fi
+}
+# shows_mode W H X Y WHAT: the game window takes that place and shows the frame in its letterbox.
+shows_mode() {
+  wait_for "$WAIT" "the game window at $1x$2+$3+$4 ($5)" window_is "$1" "$2" "$3" "$4"
+  wait_for "$WAIT" "the frame in the letterbox ($5)" frame_in_box
+}
+# The pointer put on the first screen pixel of frame pixel (FX, FY) brings the cursor square's
+# top-left corner exactly there: its outline on column FX and row FY, its filling from FX + 1 and
+# FY + 1 on.
+square_at() {
+  shot
+  cursor_at "$(mid_x $(($1 + 1)))" "$(mid_y $(($2 + 1)))" &&
+    cursor_at "$(mid_x $(($1 + 8)))" "$(mid_y $(($2 + 8)))" || return 1
+  cursor_at "$(mid_x "$1")" "$(mid_y $(($2 + 1)))" && SEEN="the filling on column $1" && return 1
+  cursor_at "$(mid_x $(($1 + 1)))" "$(mid_y "$2")" && SEEN="the filling on row $2" && return 1
+  return 0
+}
+point_at_frame() {
+  xdotool mousemove "$(first_x "$1")" "$(first_y "$2")"
+  wait_for "$WAIT" "the cursor square's corner at frame pixel ($1,$2) (${S}x)" square_at "$1" "$2"
+}
+# A left click on the screen pixel just outside the hot spot does nothing: after it the game
+# still runs and follows the pointer.
+click_outside() {
+  xdotool mousemove "$1" "$2" click 1
+  point_at_frame 300 400
+  alive "$FIRST" || fail "a click at ($1,$2), $3, ended the game"
+}
+
+start_x
+start_pelk
+click_at 232 24  # 게 임 시 작
+
+# Full screen: 1440 x 1080 at rows 60..1139, 2.25 screen pixels a frame pixel.
+shows_mode 1440 1200 0 0 "full screen"
+wait_for "$WAIT" "the keyboard focus on the game" game_focused
+((BY == 60)) || fail "full-screen letterbox at row $BY"
+wait_for "$WAIT" "the pointer hidden in full screen" pointer_is hidden
+
+# Alt+Enter: a window of twice the frame, centred on the screen, the frame unscaled inside.
+xdotool key alt+Return
+shows_mode 1280 960 80 120 "the first window"
+wait_for "$WAIT" "the game window to keep the keyboard" game_focused
+point_at_frame 101 77
+click_outside $(($(first_x 537) - 1)) "$(first_y 437)" "one pixel left of the hot spot"
+wait_for "$WAIT" "the pointer hidden over the picture" pointer_is hidden
+
+# Resized by the window manager to 1000 x 600: the picture 800 x 600 at x 100 of the window,
+# black borders beside it, the pointer mapped at 1.25 screen pixels a frame pixel.
+xdotool windowsize "$GID" 1000 600
+shows_mode 1000 600 80 120 "the window resized"
+((BX == 100 && BY == 0)) || fail "letterbox of the resized window at $BX,$BY"
+wait_for "$WAIT" "black borders beside the picture" borders_black
+point_at_frame 203 141
+click_outside "$(first_x 560)" $(($(first_y 426) - 1)) "one pixel above the hot spot"
+wait_for "$WAIT" "the pointer hidden over the picture" pointer_is hidden
+xdotool mousemove $((GX + 50)) $((GY + 300))
+wait_for "$WAIT" "the pointer shown over the left border" pointer_is visible
+xdotool mousemove $((GX + 950)) $((GY + 300))
+wait_for "$WAIT" "the pointer shown over the right border" pointer_is visible
+point_at_frame 320 240
+wait_for "$WAIT" "the pointer hidden again over the picture" pointer_is hidden
+
+# Alt+Enter again: full screen as before, mapped as before; the hot spot's first pixel relaunches.
+xdotool key alt+Return
+shows_mode 1440 1200 0 0 "full screen again"
+wait_for "$WAIT" "the pointer hidden in full screen again" pointer_is hidden
+point_at_frame 203 141
+click_outside $(($(first_x 537) - 1)) "$(first_y 426)" "one pixel left of the hot spot"
+xdotool mousemove "$(first_x 537)" "$(first_y 426)" click 1
+expect_relaunched
+log passed
