@@ -88,8 +88,30 @@ click_outside() {
   alive "$FIRST" || fail "a click at ($1,$2), $3, ended the game"
 }
 
+# The sprite's look (it stands at frame pixels 200, 130 once in place; the pointer must be
+# elsewhere), and the COUNT bar's top edge: its white border at frame row 66 + 10 n after n
+# push-ups of 10.
+sprite_here() { region "$(first_x 200)" "$(first_y 130)" $(($(first_x 340) - $(first_x 200))) $(($(first_y 373) - $(first_y 130))); }
+sprite_looks() { shot && SEEN="sprite $(sprite_here)" && [ "$(sprite_here)" = "$1" ]; }
+sprite_changed() { shot && SEEN="sprite $(sprite_here)" && [ "$(sprite_here)" != "$1" ]; }
+sprite_still() {
+  local a
+  shot
+  a=$(sprite_here)
+  shot
+  SEEN="sprite $a, then $(sprite_here)"
+  [ "$a" = "$(sprite_here)" ]
+}
+pushups_shown() {
+  local row=$((66 + 10 * $1))
+  pixel_is "$(mid_x 537)" "$(mid_y $row)" 255 255 255 6 "the bar's white border (row $row)" &&
+    pixel_is "$(mid_x 537)" "$(mid_y $((row + 1)))" 0 255 189 8 "the bar (row $((row + 1)))"
+}
+
 start_x
 start_pelk
+set_text 140 20 "0"
+set_text 152 44 "10"
 click_at 232 24  # 게 임 시 작
 
 # Full screen: 1440 x 1080 at rows 60..1139, 2.25 screen pixels a frame pixel.
@@ -105,6 +127,27 @@ wait_for "$WAIT" "the game window to keep the keyboard" game_focused
 point_at_frame 101 77
 click_outside $(($(first_x 537) - 1)) "$(first_y 437)" "one pixel left of the hot spot"
 wait_for "$WAIT" "the pointer hidden over the picture" pointer_is hidden
+
+# The key scan still sees Alt and Enter: Alt+Enter between Right and Left spoils the push-up
+# (and gives the full screen back); Right and Left after it make one.
+point_at_frame 20 440  # off the sprite
+wait_for "$WAIT" "the sprite to stand still" sprite_still
+before=$(sprite_here)
+hold Left "the sprite's other pose" sprite_changed "$before"
+hold Right "the sprite's first pose" sprite_looks "$before"
+xdotool key alt+Return
+shows_mode 1440 1200 0 0 "full screen from the window"
+wait_for "$WAIT" "the game window to keep the keyboard" game_focused
+point_at_frame 20 440
+wait_for "$WAIT" "the sprite to stand still" sprite_still
+pose1=$(sprite_here)
+hold Left "the sprite's second pose" sprite_changed "$pose1"
+wait_for "$WAIT" "no push-up counted" shows pushups_shown 0
+hold Right "the sprite's first pose" sprite_looks "$pose1"
+hold Left "one push-up" shows pushups_shown 1
+xdotool key alt+Return
+shows_mode 1280 960 80 120 "the window again"
+wait_for "$WAIT" "the game window to keep the keyboard" game_focused
 
 # Resized by the window manager to 1000 x 600: the picture 800 x 600 at x 100 of the window,
 # black borders beside it, the pointer mapped at 1.25 screen pixels a frame pixel.
