@@ -50,6 +50,14 @@ struct KeySpans {
   std::vector<Span> spans;
 };
 
+// A fill not yet painted: the large inside of a box waits until something needs its pixels,
+// so that opaque copies drawn over it (the frame's background over its white clear) cost it
+// nothing. Clipped to the surface; empty when x1 <= x0.
+struct PendingFill {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Uint32 color = 0;
+};
+
 struct DirectDrawSurface7::Private {
   enum class Kind { kOffscreen, kPrimary, kBackBuffer };
   Kind kind = Kind::kOffscreen;
@@ -59,6 +67,7 @@ struct DirectDrawSurface7::Private {
   Uint32 fore = 0;
   bool dcOut = false;
   KeySpans key;                              // for copies from this surface
+  PendingFill pending;                       // painted before anything else sees the pixels
   std::shared_ptr<DirectDrawSurface7> back;  // primary: the attached back buffer
   std::weak_ptr<Flipper> flipper;            // primary: what shows it
 };
