@@ -351,6 +351,18 @@ inline std::uint32_t xrgb(std::uint32_t p) {
          ((p & 0x001Fu) << 3) | ((p & 0x001Cu) >> 2);
 }
 
+// One frame row of kW pixels to XRGB8888, each pixel `factor` (1 or 2) times. Built for AVX2
+// too, chosen when the program starts on a processor that has it.
+__attribute__((target_clones("avx2", "default"))) void xrgbRow1(const std::uint16_t* __restrict src,
+                                                                std::uint32_t* __restrict d) {
+  for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void xrgbRow2(const std::uint16_t* __restrict src,
+                                                                std::uint32_t* __restrict d) {
+  for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+}
+
 }  // namespace
 
 template <typename Pixel>
@@ -381,13 +393,13 @@ SDL_Rect FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* 
       auto* d = reinterpret_cast<Pixel*>(dst);
       if constexpr (sizeof(Pixel) == 4) {
         if (xrgb_ && factor == 1) {
-          for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+          xrgbRow1(src, d);
           shown = fy;
           previous = dst;
           continue;
         }
         if (xrgb_ && factor == 2) {
-          for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+          xrgbRow2(src, d);
           shown = fy;
           previous = dst;
           continue;
