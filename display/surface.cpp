@@ -81,21 +81,21 @@ void copyKeyed(const SDL_Surface* src, const KeySpans& k, SDL_Surface* dst, cons
   }
 }
 
-// Box insides of at least a quarter of the screen (the frame's clear) may wait as the
-// surface's pending fill.
+// Boxes of at least a quarter of the screen (the frame's clear) may wait as the surface's
+// pending box.
 constexpr std::int64_t kPendingArea = kScreenW * kScreenH / 4;
 
-bool isEmpty(const PendingFill& f) {
+bool isEmpty(const PendingBox& f) {
   return f.x1 <= f.x0 || f.y1 <= f.y0;
 }
 
-bool overlaps(const PendingFill& f, int x0, int y0, int x1, int y1) {
+bool overlaps(const PendingBox& f, int x0, int y0, int x1, int y1) {
   return x0 < f.x1 && f.x0 < x1 && y0 < f.y1 && f.y0 < y1;
 }
 
-// Takes [x0, x1) x [y0, y1), about to be painted over in full, out of the pending fill. False
-// when what would be left is not one rectangle: then the pending fill must be painted first.
-bool uncover(PendingFill& f, int x0, int y0, int x1, int y1) {
+// Takes [x0, x1) x [y0, y1), about to be painted over in full, out of the pending box. False
+// when what would be left is not one rectangle: then the pending box must be painted first.
+bool uncover(PendingBox& f, int x0, int y0, int x1, int y1) {
   if (isEmpty(f) || !overlaps(f, x0, y0, x1, y1)) return true;
   const bool acrossX = x0 <= f.x0 && x1 >= f.x1;
   const bool acrossY = y0 <= f.y0 && y1 >= f.y1;
@@ -115,61 +115,36 @@ bool uncover(PendingFill& f, int x0, int y0, int x1, int y1) {
   return true;
 }
 
-void paintPending(SDL_Surface* s, PendingFill& f) {
-  if (!isEmpty(f)) fillClipped(s, f.x0, f.y0, f.x1, f.y1, f.color);
-  f = {};
-}
-
-// Clipped to the surface; empty when nothing is left.
-PendingFill clipped(const SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                    std::int64_t y1, Uint32 color) {
-  return {static_cast<int>(std::clamp<std::int64_t>(x0, 0, s->w)),
-          static_cast<int>(std::clamp<std::int64_t>(y0, 0, s->h)),
-          static_cast<int>(std::clamp<std::int64_t>(x1, 0, s->w)),
-          static_cast<int>(std::clamp<std::int64_t>(y1, 0, s->h)), color};
-}
-
-// The box [l, r) x [t, b), clipped, in one pass over its rows: the top and bottom rows in
-// `fore`, the others `fill` between a `fore` pixel at each end. Each kind of row is made once
-// and copied to the others.
-void paintBox(SDL_Surface* s, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b,
-              Uint32 fore, Uint32 fill) {
-  const PendingFill c = clipped(s, l, t, r, b, 0);
-  if (isEmpty(c)) return;
-  const auto n = static_cast<std::size_t>(c.x1 - c.x0);
+// The part [x0, x1) x [y0, y1) of the box [l, r) x [t, b) in one pass over its rows: the box's
+// top and bottom rows in `fore`, the others `fill` between a `fore` pixel at each end. Each
+// kind of row is made once and copied to the others.
+void paintBox(SDL_Surface* s, const PendingBox& p) {
+  if (isEmpty(p)) return;
+  const auto n = static_cast<std::size_t>(p.x1 - p.x0);
+  const auto fore = static_cast<std::uint16_t>(p.fore);
   const std::uint16_t* edge = nullptr;
   const std::uint16_t* middle = nullptr;
-  for (int y = c.y0; y < c.y1; ++y) {
-    std::uint16_t* row = row16(s, y) + c.x0;
-    const bool isEdge = y == t || y == b - 1;
+  for (int y = p.y0; y < p.y1; ++y) {
+    std::uint16_t* row = row16(s, y) + p.x0;
+    const bool isEdge = y == p.t || y == p.b - 1;
     const std::uint16_t*& made = isEdge ? edge : middle;
     if (made != nullptr) {
       std::memcpy(row, made, n * 2);
       continue;
     }
-    std::fill_n(row, n, static_cast<std::uint16_t>(isEdge ? fore : fill));
-    if (!isEdge && l >= c.x0) row[l - c.x0] = static_cast<std::uint16_t>(fore);
-    if (!isEdge && r - 1 < c.x1) row[r - 1 - c.x0] = static_cast<std::uint16_t>(fore);
+    std::fill_n(row, n, isEdge ? fore : static_cast<std::uint16_t>(p.fill));
+    if (!isEdge && p.l >= p.x0 && p.l < p.x1) row[p.l - p.x0] = fore;
+    if (!isEdge && p.r - 1 >= p.x0 && p.r - 1 < p.x1) row[p.r - 1 - p.x0] = fore;
     made = row;
   }
 }
 
-}  // namespace
-
-void fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                 Uint32 color) {
-  x0 = std::max<std::int64_t>(x0, 0);
-  y0 = std::max<std::int64_t>(y0, 0);
-  x1 = std::min<std::int64_t>(x1, s->w);
-  y1 = std::min<std::int64_t>(y1, s->h);
-  if (x1 <= x0 || y1 <= y0) return;
-  const auto pixel = static_cast<std::uint16_t>(color);
-  const auto n = static_cast<std::size_t>(x1 - x0);
-  // The first row pixel by pixel, the others copied from it.
-  std::uint16_t* first = row16(s, static_cast<int>(y0)) + x0;
-  std::fill_n(first, n, pixel);
-  for (auto y = static_cast<int>(y0) + 1; y < y1; ++y) std::memcpy(row16(s, y) + x0, first, n * 2);
+void paintPending(SDL_Surface* s, PendingBox& f) {
+  paintBox(s, f);
+  f = {};
 }
+
+}  // namespace
 
 bool clipCopy(const SDL_Surface* src, std::int64_t sx, std::int64_t sy, std::int64_t sw,
               std::int64_t sh, const SDL_Surface* dst, std::int64_t dx, std::int64_t dy,
@@ -227,24 +202,24 @@ void DirectDrawSurface7::SetForeColor(std::int32_t color) {
 void DirectDrawSurface7::DrawBox(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                  std::int32_t y2) {
   if (x2 <= x1 || y2 <= y1) return;  // inverted or empty corners paint nothing
-  const std::int64_t l = x1, t = y1, r = x2, b = y2;
   p_->key.valid = false;
   // A primary's pixels are its back buffer's, and so is what is pending on them.
   const bool mayWait = p_->kind != Private::Kind::kPrimary;
   if (!mayWait) settle();
-  PendingFill& f = p_->pending;
-  const PendingFill box = clipped(surface_, l, t, r, b, 0);
+  const int w = surface_->w, h = surface_->h;
+  const auto clip = [](std::int64_t v, int side) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, side));
+  };
+  PendingBox box{clip(x1, w), clip(y1, h), clip(x2, w), clip(y2, h)};
+  box.l = x1, box.t = y1, box.r = x2, box.b = y2;
+  box.fore = p_->fore, box.fill = p_->fill;
+  if (isEmpty(box)) return;
+  PendingBox& f = p_->pending;
   if (!uncover(f, box.x0, box.y0, box.x1, box.y1)) paintPending(surface_, f);
-  const PendingFill inside = clipped(surface_, l + 1, t + 1, r - 1, b - 1, p_->fill);
-  if (mayWait && isEmpty(f) && !isEmpty(inside) &&
-      std::int64_t{inside.x1 - inside.x0} * (inside.y1 - inside.y0) >= kPendingArea) {
-    fillClipped(surface_, l, t, r, t + 1, p_->fore);                         // top
-    if (b - t > 1) fillClipped(surface_, l, b - 1, r, b, p_->fore);          // bottom
-    fillClipped(surface_, l, t + 1, l + 1, b - 1, p_->fore);                 // left
-    if (r - l > 1) fillClipped(surface_, r - 1, t + 1, r, b - 1, p_->fore);  // right
-    f = inside;
+  if (mayWait && isEmpty(f) && std::int64_t{box.x1 - box.x0} * (box.y1 - box.y0) >= kPendingArea) {
+    f = box;
   } else {
-    paintBox(surface_, l, t, r, b, p_->fore, p_->fill);
+    paintBox(surface_, box);
   }
 }
 
@@ -270,7 +245,7 @@ std::int32_t DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, DirectD
   if ((flags & DDBLTFAST_SRCCOLORKEY) != 0 && !k.valid) buildSpans(s, k);
   const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && k.keyed && k.anyKeyPixel;
   // What is pending under the copy: covered by an opaque one, shown through a keyed one.
-  PendingFill& f = p_->pending;
+  PendingBox& f = p_->pending;
   if (p_->kind == Private::Kind::kPrimary) {
     settle();
   } else if (keyed ? overlaps(f, c.dx, c.dy, c.dx + c.w, c.dy + c.h)
