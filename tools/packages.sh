@@ -19,7 +19,7 @@ pelk_install_packages() {
 
 # What building and running the game needs.
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
-  libgl-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-baekmuk fonts-nanum)
+  libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk fonts-nanum)
 # What the tests need on top.
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db)
