@@ -73,41 +73,22 @@ class Screen : public ::testing::Test {
     for (const char* tool : {"/usr/bin/evilwm", "/usr/bin/xwd", "/usr/bin/convert"}) {
       ASSERT_TRUE(executable(tool)) << tool << " is needed beside Xvfb";
     }
-    // Xvfb picks a free display itself and writes its number to our pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    xvfb = spawn(
-        {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    ASSERT_GT(xvfb, 0);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    wm = spawn({"/usr/bin/evilwm", "-fn", "fixed", "-bw", "0"});
-    ASSERT_GT(wm, 0);
-    // Until the window manager has taken the screen (a busy machine may take seconds).
-    const std::string check = "/usr/bin/xprop -display " + display +
-                              " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    bool managed = false;
-    for (const auto end = std::chrono::steady_clock::now() + kDeadline;
-         !managed && std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "evilwm ended";
-      managed = std::system(check.c_str()) == 0;
-      if (!managed) std::this_thread::sleep_for(20ms);
+    // Servers of other tests start at the same moment and may race us for a display number:
+    // a start that gives no working screen is tried again.
+    std::string why;
+    bool up = false;
+    for (int attempt = 0; attempt < 5 && !up; ++attempt) {
+      up = startX(why);
+      if (!up) {
+        std::fprintf(stderr, "no X screen with a window manager (try %d): %s\n", attempt + 1,
+                     why.c_str());
+        stop(wm);
+        stop(xvfb);
+      }
     }
-    ASSERT_TRUE(managed) << "evilwm did not take the screen within the deadline";
+    ASSERT_TRUE(up) << why;
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
 
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     setSystem(&system);
@@ -116,6 +97,59 @@ class Screen : public ::testing::Test {
                                  480, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
     window = std::make_unique<SdlWindow>(sdlWindow);
+  }
+
+  // Starts Xvfb on a display it picks itself and evilwm on it, and waits until the window
+  // manager has taken the screen (a busy machine may take seconds). False, saying why, if
+  // either ends or the deadline passes.
+  bool startX(std::string& why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why = "no pipe";
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    xvfb = spawn(
+        {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    char c = 0;
+    while (xvfb > 0 && poll(&pfd, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb gave no display number";
+      return false;
+    }
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    wm = spawn({"/usr/bin/evilwm", "-fn", "fixed", "-bw", "0"});
+    const std::string check = "/usr/bin/xprop -display " + display +
+                              " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    for (const auto end = std::chrono::steady_clock::now() + kDeadline;
+         std::chrono::steady_clock::now() < end;) {
+      int status = 0;
+      if (wm <= 0 || waitpid(wm, &status, WNOHANG) != 0) {
+        wm = -1;
+        why = "evilwm ended on " + display;
+        return false;
+      }
+      if (waitpid(xvfb, &status, WNOHANG) != 0) {
+        xvfb = -1;
+        why = "Xvfb on " + display + " ended";
+        return false;
+      }
+      if (std::system(check.c_str()) == 0) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    why = "evilwm did not take the screen of " + display + " within the deadline";
+    return false;
   }
 
   void TearDown() override {
