@@ -81,9 +81,9 @@ std::unique_ptr<FramePresenter> createGpuPresenter(SDL_Window* window, bool allo
                                                    bool refuseSoftwareGl);
 
 // The CPU presenter on `window`: desktop full screen, the window's surface, borders painted
-// only when its size changes or it was exposed; of each frame only the rows that changed since the last one are
-// scaled and sent (all of them after the window was exposed). `onGone` runs when it is destroyed.
-// Throws std::runtime_error when it cannot be set up.
+// only when its size changes or it was exposed; of each frame only the rows that changed since the
+// last one are scaled and sent (all of them after the window was exposed). `onGone` runs when it is
+// destroyed. Throws std::runtime_error when it cannot be set up.
 std::unique_ptr<FramePresenter> createCpuPresenter(SDL_Window* window,
                                                    std::function<void()> onGone = nullptr);
 
