@@ -20,10 +20,6 @@ namespace {
 
 using namespace pelk;
 
-constexpr std::int32_t RGB(int r, int g, int b) {
-  return r + 256 * g + 65536 * b;
-}
-
 struct Events : GameViewEvents {
   void Form_MouseMove(int, int, float, float) override {}
   void Form_MouseDown(int, int, float, float) override {}

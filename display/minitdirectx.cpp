@@ -37,7 +37,7 @@ bool initdisplay(Window& window) {
       if (auto d = held.lock()) d->leaveFullScreen();
       sys().ShowCursor(true);
     });
-    dd->SetDisplayMode(640, 480, 16, 0, 0);
+    dd->SetDisplayMode(kScreenW, kScreenH, 16, 0, 0);
     DDSURFACEDESC2 desc;
     desc.lFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.lBackBufferCount = 1;
@@ -62,11 +62,6 @@ void releasedisplay() {
 }
 
 namespace {
-
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 std::int64_t le(const unsigned char* p, int bytes) {
   std::uint32_t v = 0;
@@ -141,7 +136,7 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
       }
     }
     surface->ReleaseDC(dc);
-    surface->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
+    surface->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
     surface->prepareCopies();
     return surface;
   } catch (...) {

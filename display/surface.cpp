@@ -140,8 +140,7 @@ DirectDrawSurface7::~DirectDrawSurface7() {
 }
 
 void DirectDrawSurface7::SetFillColor(std::int32_t color) {
-  p_->fillRgb = static_cast<std::uint32_t>(color);
-  const SDL_Color c = gameColor(p_->fillRgb);
+  const SDL_Color c = gameColor(static_cast<std::uint32_t>(color));
   p_->fill = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
 }
 

@@ -20,11 +20,6 @@ namespace {
 constexpr int kFontSize = 11;
 constexpr std::size_t kCacheSize = 32;
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
 struct Font {
   std::string overridePath;
   bool tried = false;

@@ -307,7 +307,8 @@ void Opener::buildControls() {
   label10->setFont(gulim(9, true));
   label10->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   new Caption(frame2_, "Label11", twips(120, 480, 3615, 255),
-              QStringLiteral("ERROR : 설정창엔 숫자만 들어가야 합니다."));
+              QString::fromUtf8(kSettingsNotNumbers.data(),
+                                static_cast<qsizetype>(kSettingsNotNumbers.size())));
   auto* label12 =
       new Caption(frame2_, "Label12", twips(1440, 960, 1095, 255), QStringLiteral("확 인"));
   label12->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -16,13 +15,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "datafolder.h"
 #include "keylatch.h"
 #include "present.h"
 #include "scancodes.h"
-
-#ifndef PELK_INSTALL_DATADIR
-#define PELK_INSTALL_DATADIR "/usr/share/pelk"
-#endif
 
 namespace pelk {
 namespace {
@@ -189,9 +185,9 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
   if (!initSdl()) return nullptr;
   // Made full screen already, so that it maps covering the screen rather than at 640 x 480
   // first.
-  SDL_Window* w =
-      SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* w = SDL_CreateWindow(
+      "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
+      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (w == nullptr) {
     std::fprintf(stderr, "pelk: SDL_CreateWindow: %s\n", SDL_GetError());
     return nullptr;
@@ -251,20 +247,10 @@ std::string DesktopSystem::exePath() {
   return QCoreApplication::applicationFilePath().toStdString();
 }
 
-std::string DesktopSystem::exeFolder() {
-  return QCoreApplication::applicationDirPath().toStdString();
-}
-
 std::string DesktopSystem::dataFolder() {
-  // Beside the executable (the build tree, a portable folder), then the installed layout
-  // relative to it (bin/../share/pelk), then the data folder the build was configured for.
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  for (const QString& dir : {exeDir, exeDir + "/../share/pelk", QString(PELK_INSTALL_DATADIR)}) {
-    if (QFileInfo(dir + "/gamedata/images/pelk.bmp").isFile()) {
-      return QDir::cleanPath(dir).toStdString();
-    }
-  }
-  return exeDir.toStdString();
+  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const std::string found = findDataFolder(exeDir);
+  return found.empty() ? exeDir : found;
 }
 
 bool DesktopSystem::startProgram(const std::string& path) {

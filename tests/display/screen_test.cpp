@@ -2,11 +2,6 @@
 // text, flipped, and checked in a screenshot of the X screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -21,8 +16,6 @@
 #include "display/text.h"
 #include "support.h"
 
-extern char** environ;
-
 namespace pelk::testing {
 namespace {
 
@@ -30,32 +23,6 @@ using namespace std::chrono_literals;
 
 // How long a step may wait for the X server, the window manager or the screen.
 constexpr auto kDeadline = 60s;
-
-bool executable(const char* path) {
-  return access(path, X_OK) == 0;
-}
-
-pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(20ms);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  pid = -1;
-}
 
 struct Image {
   int w = 0, h = 0;
@@ -69,46 +36,11 @@ struct Image {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!executable("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"/usr/bin/evilwm", "/usr/bin/xwd", "/usr/bin/convert"}) {
-      ASSERT_TRUE(executable(tool)) << tool << " is needed beside Xvfb";
-    }
-    // Xvfb picks a free display itself and writes its number to our pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    xvfb = spawn(
-        {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    ASSERT_GT(xvfb, 0);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
+    // The X screen and its window manager come from tests/e2e/with-x.sh.
+    const char* d = std::getenv("DISPLAY");
+    ASSERT_TRUE(d != nullptr && *d != '\0') << "runs on the X screen of tests/e2e/with-x.sh";
+    display = d;
     unsetenv("SDL_VIDEODRIVER");
-    wm = spawn({"/usr/bin/evilwm", "-fn", "fixed", "-bw", "0"});
-    ASSERT_GT(wm, 0);
-    // Until the window manager has taken the screen (a busy machine may take seconds).
-    const std::string check = "/usr/bin/xprop -display " + display +
-                              " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    bool managed = false;
-    for (const auto end = std::chrono::steady_clock::now() + kDeadline;
-         !managed && std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      ASSERT_EQ(waitpid(wm, &status, WNOHANG), 0) << "evilwm ended";
-      managed = std::system(check.c_str()) == 0;
-      if (!managed) std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(managed) << "evilwm did not take the screen within the deadline";
-
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     setSystem(&system);
     resetHeadlessScreen();
@@ -126,8 +58,6 @@ class Screen : public ::testing::Test {
       // no longer name, and so not suppress.
       setSystem(nullptr);
     }
-    stop(wm);
-    stop(xvfb);
   }
 
   Image screenshot() {
@@ -165,7 +95,6 @@ class Screen : public ::testing::Test {
 
   HeadlessSystem system;
   std::string display;
-  pid_t xvfb = -1, wm = -1;
   SDL_Window* sdlWindow = nullptr;
   std::unique_ptr<SdlWindow> window;
   TempDir dir;

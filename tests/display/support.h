@@ -15,17 +15,11 @@
 
 #include "display/minitdirectx.h"
 #include "platform/headless.h"
+#include "tests/lib/pixels.h"
 
 namespace pelk::testing {
 
-constexpr std::int32_t RGB(int r, int g, int b) {
-  return r + 256 * g + 65536 * b;
-}
-
-// The RGB565 pixel of a colour: the top 5, 6 and 5 bits of red, green and blue.
-constexpr std::uint16_t rgb565(int r, int g, int b) {
-  return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
+using pelk::testing::rgb565;
 
 class NullEvents : public GameViewEvents {
  public:

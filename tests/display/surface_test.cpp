@@ -139,7 +139,7 @@ class Blits : public Surfaces {
     for (int y = 0; y < 6; ++y) {
       for (int x = 0; x < 8; ++x) setPixel(*src, x, y, value(x, y));
     }
-    src->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
+    src->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
   }
   // 0 (keyed) on the diagonal, otherwise a value unique to (x, y).
   static std::uint16_t value(int x, int y) {
