@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
 #include "platform/present.h"
 
 namespace {

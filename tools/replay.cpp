@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "game/runner.h"
+#include "headless/runner.h"
 #include "platform/datafolder.h"
 #include "platform/setting.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
 #include "tests/lib/pixels.h"
 
 namespace pelk::testing {

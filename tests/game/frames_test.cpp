@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "game/runner.h"
+#include "headless/runner.h"
 #include "tests/lib/pixels.h"
 
 namespace pelk {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
 
 namespace pelk {
 namespace {

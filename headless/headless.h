@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "system.h"
+#include "platform/system.h"
 
 struct SDL_Surface;
 

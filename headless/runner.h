@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
-#include "platform/headless.h"
+#include "game/game.h"
+#include "headless/headless.h"
 
 namespace pelk {
 

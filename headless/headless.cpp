@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "present.h"
+#include "platform/present.h"
 
 namespace pelk {
 namespace {
