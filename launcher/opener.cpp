@@ -65,22 +65,25 @@ QWidget* panel(QWidget* parent, const char* name, const QRect& rect) {
   return w;
 }
 
+// Names and places a control; its clicks stay its own.
+template <typename Control>
+Control* control(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
+  auto* c = new Control(text, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setGeometry(rect);
+  c->setAttribute(Qt::WA_NoMousePropagation);
+  return c;
+}
+
 QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(rect);
+  auto* b = control<QPushButton>(parent, name, rect, text);
   b->setFocusPolicy(Qt::StrongFocus);
   b->setAutoDefault(true);  // Enter clicks the focused button, as Space does
-  b->setAttribute(Qt::WA_NoMousePropagation);
   return b;
 }
 
 QLineEdit* textBox(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
-  auto* t = new QLineEdit(text, parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setGeometry(rect);
-  t->setAttribute(Qt::WA_NoMousePropagation);
-  return t;
+  return control<QLineEdit>(parent, name, rect, text);
 }
 
 }  // namespace

@@ -105,15 +105,21 @@ struct DesktopSystem::Private {
   // mapped here as the GPU presenter's renderer maps them.
   bool cpuPresenting = false;
 
-  void toFrame(Uint32 windowId, Sint32& x, Sint32& y) const {
+  void toFrame(SDL_Window* w, Sint32& x, Sint32& y) const {
     if (!cpuPresenting) return;
-    SDL_Window* w = SDL_GetWindowFromID(windowId);
-    if (w == nullptr) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(w, &ww, &wh);
     const SDL_Point p = pelk::toFrame(letterbox(ww, wh), x, y);
     x = p.x;
     y = p.y;
+  }
+
+  // A pointer event on the game window, at (x, y) in window coordinates, to its handler.
+  void pointer(SdlWindow& game, void (GameViewEvents::*handler)(int, int, float, float), int button,
+               Sint32 x, Sint32 y) const {
+    toFrame(game.sdl(), x, y);
+    (game.events().*handler)(button, shiftOf(SDL_GetModState()), static_cast<float>(x),
+                             static_cast<float>(y));
   }
 };
 
@@ -143,18 +149,14 @@ int DesktopSystem::DoEvents() {
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
-            p_->toFrame(e.motion.windowID, e.motion.x, e.motion.y);
-            g->events().Form_MouseMove(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
-                                       static_cast<float>(e.motion.x),
-                                       static_cast<float>(e.motion.y));
+            p_->pointer(*g, &GameViewEvents::Form_MouseMove, buttonsOf(e.motion.state), e.motion.x,
+                        e.motion.y);
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == g->id()) {
-            p_->toFrame(e.button.windowID, e.button.x, e.button.y);
-            g->events().Form_MouseDown(buttonOf(e.button.button), shiftOf(SDL_GetModState()),
-                                       static_cast<float>(e.button.x),
-                                       static_cast<float>(e.button.y));
+            p_->pointer(*g, &GameViewEvents::Form_MouseDown, buttonOf(e.button.button), e.button.x,
+                        e.button.y);
           }
           break;
         case SDL_KEYDOWN:
