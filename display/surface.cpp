@@ -234,29 +234,8 @@ void DirectDrawSurface7::ReleaseDC(SDL_Surface* dc) {
   p_->dcOut = false;
 }
 
-SDL_Surface* DirectDrawSurface7::sdl() const {
-  p_->key.valid = false;  // whoever takes it may change the pixels
-  return surface_;
-}
-
 void DirectDrawSurface7::prepareCopies() {
   buildSpans(surface_, p_->key);
-}
-
-int DirectDrawSurface7::width() const {
-  return surface_->w;
-}
-int DirectDrawSurface7::height() const {
-  return surface_->h;
-}
-
-std::uint16_t DirectDrawSurface7::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {
-    throw DisplayError("pixel: outside the surface");
-  }
-  std::uint16_t v;
-  std::memcpy(&v, static_cast<const char*>(surface_->pixels) + y * surface_->pitch + x * 2, 2);
-  return v;
 }
 
 }  // namespace pelk
