@@ -20,16 +20,10 @@ namespace {
 
 using namespace pelk;
 
-struct Events : GameViewEvents {
-  void Form_MouseMove(int, int, float, float) override {}
-  void Form_MouseDown(int, int, float, float) override {}
-  void closeRequested() override {}
-};
-
 // The game's display with its five pictures, composing the frame of a pass with CLEAR shown.
 struct Scene {
   HeadlessSystem system;
-  Events events;
+  NoGameEvents events;
   std::unique_ptr<Window> window;
   std::shared_ptr<DirectDrawSurface7> back, sprite, menu, clear;
   Scene() {

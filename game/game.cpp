@@ -38,12 +38,6 @@ void GameView::Show() {
   Form_Load();
 }
 
-void GameView::start() {
-  if (loaded_) return;
-  openWindow();
-  startUp();
-}
-
 bool GameView::step() {
   if (!yield()) return false;
   onePass();
@@ -142,7 +136,8 @@ void GameView::loadPictures(bool displayOk) {
 }
 
 void GameView::frameLoop() {
-  while (yield()) onePass();
+  while (step()) {
+  }
 }
 
 // Runs the pending events of the program's windows (the mouse handlers run only here); false

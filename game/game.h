@@ -24,11 +24,16 @@ class GameView : public GameViewEvents, public GameViewHandle {
   // the window.
   void Show() override;
 
-  // Show's first call in steps, for a caller that runs the passes itself (the headless
-  // runner): start() opens the window and runs Form_Load's start-up; each step() is one turn of
-  // the frame loop, false where the loop ends (no window of the program is open any more).
-  void start();
+  // One turn of the frame loop: the yield, then one pass. False where the loop ends (no window
+  // of the program is open any more).
   bool step();
+  // Show's first call without the frame loop, for a caller that runs the passes itself with
+  // step() (the headless runner): opens the window and runs Form_Load's start-up.
+  void start() {
+    if (loaded_) return;
+    openWindow();
+    startUp();
+  }
 
   // Handlers of the window.
   void Form_Load();
@@ -59,7 +64,7 @@ class GameView : public GameViewEvents, public GameViewHandle {
   void readSettings();
   void loadPictures(bool displayOk);
 
-  // The frame loop: yield, then one pass, until no window of the program is open.
+  // The frame loop: step() until no window of the program is open.
   void frameLoop();
   bool yield();
   void onePass();

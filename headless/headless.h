@@ -27,6 +27,14 @@ struct HeadlessScreen {
 HeadlessScreen& headlessScreen();
 void resetHeadlessScreen();
 
+// Events of a game window that no game view owns (a display test's window): they go nowhere.
+class NoGameEvents : public GameViewEvents {
+ public:
+  void Form_MouseMove(int, int, float, float) override {}
+  void Form_MouseDown(int, int, float, float) override {}
+  void closeRequested() override {}
+};
+
 class FakeClock : public Clock {
  public:
   double now() override { return t_; }

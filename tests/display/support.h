@@ -21,13 +21,6 @@ namespace pelk::testing {
 
 using pelk::testing::rgb565;
 
-class NullEvents : public GameViewEvents {
- public:
-  void Form_MouseMove(int, int, float, float) override {}
-  void Form_MouseDown(int, int, float, float) override {}
-  void closeRequested() override {}
-};
-
 // A game window with an SDL window behind it.
 class SdlWindow : public Window {
  public:
@@ -61,7 +54,7 @@ class HeadlessDisplay : public ::testing::Test {
   }
 
   HeadlessSystem system;
-  NullEvents events;
+  NoGameEvents events;
   std::unique_ptr<Window> window;
 };
 
