@@ -4,9 +4,11 @@
 #include "game/game.h"
 #include "launcher/opener.h"
 #include "platform/desktop.h"
+#include "platform/lifecycle.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::setSystem(&desktop);
   pelk::Opener opener;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and runs pelk's whole test suite: installs what is missing, builds, runs CTest, then
-# builds and runs the suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# builds and runs the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# builds the fuzz targets with clang and runs each for a short while under both sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -17,3 +18,5 @@ echo "== pelk: test suite =="
 run_suite test
 echo "== pelk: test suite under AddressSanitizer + UndefinedBehaviorSanitizer =="
 run_suite asan
+echo "== pelk: fuzz targets (clang, libFuzzer) under AddressSanitizer + UndefinedBehaviorSanitizer =="
+run_suite fuzz

@@ -2,6 +2,7 @@
 # Renders every shipped picture from the SVG sources in this folder:
 #   gamedata/images/*.bmp           the game's five bitmaps (24-bit, black = transparent)
 #   launcher/resources/*.jpg, .ico  the launcher's background, title picture and icon
+#                                   (each picture also at twice the size, as NAME@2x.jpg)
 #   assets/icons/hicolor/*/apps/pelk.png  the icon at the desktop's usual sizes
 #
 # Needs rsvg-convert (librsvg2-bin), ImageMagick 6 at /usr/bin/convert, python3
@@ -43,12 +44,18 @@ bmp opaque menu 145 480
 bmp keyed clear 292 117
 bmp keyed fail 292 117
 
-# jpeg NAME WIDTH HEIGHT: assets/launcher/NAME.svg -> launcher/resources/NAME.jpg
+# jpeg NAME WIDTH HEIGHT: assets/launcher/NAME.svg -> launcher/resources/NAME.jpg, and at twice
+# the size -> NAME@2x.jpg, which the launcher shows on high-DPI screens.
 jpeg() {
   local name="$1" w="$2" h="$3"
-  svg_png "$here/launcher/$name.svg" "$w" "$h" "$tmp/$name.png"
-  "$magick" "$tmp/$name.png" -background white -flatten -alpha off -strip \
-    -sampling-factor 1x1 -define jpeg:dct-method=islow -quality 92 "JPEG:$resources/$name.jpg"
+  jpeg_at "$name" "$w" "$h" "$name"
+  jpeg_at "$name" $((2 * w)) $((2 * h)) "$name@2x"
+}
+jpeg_at() {
+  local name="$1" w="$2" h="$3" out="$4"
+  svg_png "$here/launcher/$name.svg" "$w" "$h" "$tmp/$out.png"
+  "$magick" "$tmp/$out.png" -background white -flatten -alpha off -strip \
+    -sampling-factor 1x1 -define jpeg:dct-method=islow -quality 92 "JPEG:$resources/$out.jpg"
 }
 
 jpeg background 472 339

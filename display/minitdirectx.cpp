@@ -3,10 +3,15 @@
 #include "minitdirectx.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "bmpheader.h"
 #include "internal.h"
 #include "platform/numconv.h"
 
@@ -63,29 +68,27 @@ void releasedisplay() {
 
 namespace {
 
-std::int64_t le(const unsigned char* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  if (bytes == 2) return static_cast<std::int16_t>(v);
-  return static_cast<std::int32_t>(v);
-}
-
-// Looks at the file's header before SDL allocates anything: a picture whose sides exceed
-// what we create is refused here. False also for a file that cannot be read.
-bool sizeAcceptable(SDL_RWops* rw) {
-  unsigned char h[26] = {};
-  if (SDL_RWread(rw, h, 1, sizeof h) != sizeof h || h[0] != 'B' || h[1] != 'M') return false;
-  SDL_RWseek(rw, 0, RW_SEEK_SET);
-  const std::int64_t dib = le(h + 14, 4);
-  std::int64_t w = 0, ht = 0;
-  if (dib == 12) {
-    w = le(h + 18, 2);
-    ht = le(h + 20, 2);
-  } else {
-    w = le(h + 18, 4);
-    ht = le(h + 22, 4);  // negative for a top-down picture
+// Opens a regular file for the decoder once its header passed the check; a FIFO, a device or a
+// folder is never opened for reading (a FIFO's open would wait for a writer). None otherwise.
+SDL_RWops* openPicture(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::uint8_t head[kBmpHeaderBytes] = {};
+  ssize_t got = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
+  std::FILE* f = nullptr;
+  if (got > 0 && checkBmpHeader(std::span(head, static_cast<std::size_t>(got)),
+                                static_cast<std::uint64_t>(st.st_size), kMaxSurfaceSide)) {
+    f = ::fdopen(fd, "rb");
   }
-  return w != 0 && ht != 0 && std::llabs(w) <= kMaxSurfaceSide && std::llabs(ht) <= kMaxSurfaceSide;
+  if (f == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+  if (rw == nullptr) std::fclose(f);
+  return rw;
 }
 
 }  // namespace
@@ -95,12 +98,8 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
                                                std::int16_t down, double divisor) {
   if (!dd) return nullptr;
   try {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_RWops* rw = openPicture(path);
     if (rw == nullptr) return nullptr;
-    if (!sizeAcceptable(rw)) {
-      SDL_RWclose(rw);
-      return nullptr;
-    }
     SurfacePtr file(SDL_LoadBMP_RW(rw, 1));
     if (!file) return nullptr;
     // In the display's format first, so the key sees what the screen would: every colour that

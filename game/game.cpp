@@ -257,6 +257,7 @@ void GameView::relaunch() {
 
 void GameView::failAndEnd(const std::string& message) {
   releasedisplay();
+  if (window_) window_->Close();  // the box shows over the desktop, not over a black window
   sys().messageBox(message);
   endProgramNow();
 }

@@ -82,6 +82,14 @@ QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const 
   return b;
 }
 
+// A launcher picture for a screen of `pixelRatio` device pixels to the pixel: on a high-DPI
+// screen the one rendered at twice the size (Qt reads the @2x in its name and shows it at the
+// same size, with twice the detail), otherwise the plain one.
+QPixmap picture(const char* name, qreal pixelRatio) {
+  return QPixmap(QStringLiteral(":/launcher/%1%2.jpg")
+                     .arg(QLatin1String(name), pixelRatio > 1 ? QStringLiteral("@2x") : QString()));
+}
+
 QLineEdit* textBox(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
   return control<QLineEdit>(parent, name, rect, text);
 }
@@ -210,7 +218,7 @@ Opener::Opener(QWidget* parent)
   setFixedSize(twips(0, 0, 4890, 2400).size());
   setFont(gulim(9, false));
   setMouseTracking(true);
-  background_.load(QStringLiteral(":/launcher/background.jpg"));
+  background_ = picture("background", devicePixelRatioF());
 
   buildControls();
 }
@@ -221,7 +229,7 @@ void Opener::buildControls() {
   // Created from the bottom of the stacking order up: each new child lies above the ones
   // before it. Labels and the picture first, then the child windows.
   auto* image1 = new Caption(this, "Image1", twips(240, 120, 4455, 1845), QString());
-  image1->setPixmap(QPixmap(QStringLiteral(":/launcher/title.jpg")));
+  image1->setPixmap(picture("title", devicePixelRatioF()));
   image1->onMove([this] { highlight(nullptr); });
 
   label1_ = new Caption(this, "Label1", twips(3120, 240, 1455, 375), QStringLiteral("게 임 시 작"));

@@ -13,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "datafolder.h"
+#include "gamepad.h"
 #include "keylatch.h"
+#include "lifecycle.h"
 #include "present.h"
 #include "scancodes.h"
 
@@ -104,6 +107,7 @@ struct DesktopSystem::Private {
   // While the CPU presenter shows the game, pointer positions arrive in window pixels and are
   // mapped here as the GPU presenter's renderer maps them.
   bool cpuPresenting = false;
+  Gamepads pads;
 
   void toFrame(SDL_Window* w, Sint32& x, Sint32& y) const {
     if (!cpuPresenting) return;
@@ -126,6 +130,7 @@ struct DesktopSystem::Private {
 DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
 
 DesktopSystem::~DesktopSystem() {
+  p_->pads.closeAll();
   if (p_->sdlOk) SDL_Quit();
 }
 
@@ -133,8 +138,17 @@ bool DesktopSystem::initSdl() {
   if (!p_->sdlTried) {
     p_->sdlTried = true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On a Wayland desktop the game window is a Wayland window, unless SDL_VIDEODRIVER says
+    // otherwise (the variable outranks this hint); X11 remains the fallback.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+    watchDisplayConnection();
+    // Controllers are a bonus: without them the keyboard game runs as ever.
+    if (p_->sdlOk && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      std::fprintf(stderr, "pelk: no game controllers: %s\n", SDL_GetError());
+    }
   }
   return p_->sdlOk;
 }
@@ -144,6 +158,7 @@ int DesktopSystem::DoEvents() {
   if (p_->sdlOk) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      p_->taps.keyDown(p_->pads.handle(e));
       SdlWindow* g = p_->game;
       if (g == nullptr) continue;
       switch (e.type) {
@@ -167,7 +182,7 @@ int DesktopSystem::DoEvents() {
             g->events().closeRequested();
           }
           break;
-        case SDL_QUIT:  // SIGINT or SIGTERM
+        case SDL_QUIT:  // the last window went (signals never get here: lifecycle.h)
           g->events().closeRequested();
           break;
         default:
@@ -203,6 +218,12 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
   if (w == nullptr) throw std::runtime_error("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
+  // SDL's wayland driver gives a window no surface of its own to draw into: there the frames go
+  // through a renderer, a software GL one where there is no other.
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (!choice.forced && video != nullptr && std::string_view(video) == "wayland") {
+    return createGpuPresenter(w, true, false);
+  }
   if (choice.kind == PresenterKind::kGpu) {
     // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
     // gives way to the CPU presenter.
@@ -237,6 +258,7 @@ bool DesktopSystem::keyboardState(KeyState& out) {
     const std::uint8_t dik = dikFromScancode(static_cast<SDL_Scancode>(sc));
     if (dik != 0) out[dik] = 0x80;
   }
+  p_->pads.addKeys(out);
   p_->taps.apply(out);
   return true;
 }
@@ -281,8 +303,7 @@ void DesktopSystem::endProgram() {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_Quit();
   }
-  std::fflush(nullptr);
-  std::_Exit(0);
+  endProcess();
 }
 
 Clock& DesktopSystem::clock() {

@@ -1,6 +1,6 @@
 #pragma once
-// The real desktop: Qt runs the launcher and the message boxes, SDL the game window and the
-// keyboard; one pump runs both on the program's one thread.
+// The real desktop: Qt runs the launcher and the message boxes, SDL the game window, the
+// keyboard and game controllers; one pump runs both on the program's one thread.
 #include <memory>
 
 #include "system.h"

@@ -31,7 +31,10 @@ bool tooSmall(const std::string& plain) {
   const std::size_t firstDigit = mantissa.find_first_of("123456789");
   const long order = firstDigit < point ? static_cast<long>(point - firstDigit) - 1
                                         : -static_cast<long>(firstDigit - point);
-  return order + exponent < 0;
+  // The order is at most the text's length; an exponent beyond any text's length decides alone,
+  // so it saturates there and the sum cannot overflow.
+  constexpr long kSaturated = 1L << 48;
+  return order + std::clamp(exponent, -kSaturated, kSaturated) < 0;
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ class GameViewEvents {
   // x, y in back-buffer pixels.
   virtual void Form_MouseMove(int button, int shift, float x, float y) = 0;
   virtual void Form_MouseDown(int button, int shift, float x, float y) = 0;
-  // The window manager asked to close the game window (Alt+F4), or the process was asked to
-  // stop (SIGINT, SIGTERM).
+  // The window manager asked to close the game window (Alt+F4). (Signals end the program
+  // wherever it is: lifecycle.h.)
   virtual void closeRequested() = 0;
 };
 

@@ -1,10 +1,17 @@
 // loadbitmap: a bitmap file becomes a black-keyed RGB565 surface, repeated and scaled.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <string_view>
+#include <thread>
 
 #include "support.h"
 
@@ -133,6 +140,123 @@ TEST_F(Loader, RefusedLoadsGiveNone) {
   }
   std::ofstream(dir.file("huge.bmp"), std::ios::binary) << huge;
   EXPECT_FALSE(loadbitmap(dd, dir.file("huge.bmp"), 1, 1, 1)) << "huge";
+}
+
+// The largest block SDL is asked for while a test runs; blocks above 64 MiB are refused.
+class AllocationWatch {
+ public:
+  AllocationWatch() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    watch_ = this;
+    SDL_SetMemoryFunctions(&AllocationWatch::onMalloc, &AllocationWatch::onCalloc,
+                           &AllocationWatch::onRealloc, free_);
+  }
+  ~AllocationWatch() {
+    SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_);
+    watch_ = nullptr;
+  }
+  std::size_t largest = 0;
+
+ private:
+  static constexpr std::size_t kRefused = 64u << 20;
+  static bool note(std::size_t n) {
+    watch_->largest = std::max(watch_->largest, n);
+    return n <= kRefused;
+  }
+  static void* onMalloc(std::size_t n) { return note(n) ? watch_->malloc_(n) : nullptr; }
+  static void* onCalloc(std::size_t k, std::size_t n) {
+    return note(k * n) ? watch_->calloc_(k, n) : nullptr;
+  }
+  static void* onRealloc(void* p, std::size_t n) {
+    return note(n) ? watch_->realloc_(p, n) : nullptr;
+  }
+  static inline AllocationWatch* watch_ = nullptr;
+  SDL_malloc_func malloc_;
+  SDL_calloc_func calloc_;
+  SDL_realloc_func realloc_;
+  SDL_free_func free_;
+};
+
+void writeBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian bytes of v.
+std::string le(std::uint32_t v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// Small files whose headers claim huge pictures: none is loaded, and none makes the loader ask
+// for more memory than such a small file could honestly need.
+TEST_F(Loader, HostileHeadersAllocateNothingLarge) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::string core = "BM" + le(29, 4) + le(0, 4) + le(26, 4) + le(12, 4);
+  const std::string info = "BM" + le(100, 4) + le(0, 4) + le(54, 4) + le(40, 4);
+  const Case cases[] = {
+      {"core header 0xFFFF x 0xFFFF, 24-bit",
+       core + le(0xFFFF, 2) + le(0xFFFF, 2) + le(1, 2) + le(24, 2) + std::string(3, '\0')},
+      {"core header 0xE000 x 0xE000, 32-bit",
+       core + le(0xE000, 2) + le(0xE000, 2) + le(1, 2) + le(32, 2) + std::string(3, '\0')},
+      {"info header 8192 x 8192, 32-bit, 46 bytes of pixels",
+       info + le(8192, 4) + le(8192, 4) + le(1, 2) + le(32, 2) + std::string(24 + 46, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(dir.file("hostile.bmp"), c.bytes);
+    AllocationWatch watch;
+    EXPECT_FALSE(loadbitmap(dd, dir.file("hostile.bmp"), 1, 1, 1));
+    EXPECT_LE(watch.largest, 1u << 20) << "bytes asked for at once";
+  }
+}
+
+// Only regular files are read. A FIFO's open would wait for a writer: if the loader is still
+// inside after a deadline, a writer is opened and closed to let it out, and the test fails.
+TEST_F(Loader, ReadsOnlyRegularFiles) {
+  const std::string good = dir.file("good.bmp");
+  writeBmp(good, 4, 4, pattern);
+  ASSERT_TRUE(loadbitmap(dd, good, 1, 1, 1));
+  const std::string fifo = dir.file("fifo.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> returned{false}, waited{false};
+  std::thread rescue([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    while (!returned) {
+      waited = true;
+      const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  EXPECT_FALSE(loadbitmap(dd, fifo, 1, 1, 1)) << "a FIFO";
+  returned = true;
+  rescue.join();
+  EXPECT_FALSE(waited) << "the loader waited for a writer of the FIFO";
+
+  // Even with a whole picture waiting in it, a FIFO is not a picture file.
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const int w = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(::write(w, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_FALSE(loadbitmap(dd, fifo, 1, 1, 1)) << "a FIFO with a picture in it";
+  ::close(w);
+  EXPECT_FALSE(loadbitmap(dd, "/dev/zero", 1, 1, 1)) << "a device";
+
+  // A link to a regular file is followed.
+  ASSERT_EQ(::symlink(good.c_str(), dir.file("link.bmp").c_str()), 0);
+  EXPECT_TRUE(loadbitmap(dd, dir.file("link.bmp"), 1, 1, 1));
 }
 
 // The key is black in RGB565: colours too dark to survive the conversion are left out too.

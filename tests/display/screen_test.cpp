@@ -41,6 +41,7 @@ class Screen : public ::testing::Test {
     ASSERT_TRUE(d != nullptr && *d != '\0') << "runs on the X screen of tests/e2e/with-x.sh";
     display = d;
     unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     setSystem(&system);
     resetHeadlessScreen();

@@ -42,18 +42,31 @@ fail() {
   fi
   [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "$keep-checked.png" && log "checked screenshot saved: $keep-checked.png"
   [ -s "$WORK/pelk.log" ] && sed 's/^/  pelk: /' "$WORK/pelk.log"
+  # Where each of our programs is now, if a debugger is at hand.
+  local pid
+  if command -v gdb >/dev/null; then
+    for pid in $(pelk_pids); do
+      gdb -p "$pid" -batch -ex 'thread 1' -ex 'bt 25' 2>/dev/null >"$keep-stack-$pid.txt"
+      log "stack of process $pid:"
+      grep '^#' "$keep-stack-$pid.txt" | sed 's/^/  /'
+    done
+  fi
   exit 1
 }
 
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
 
-# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false once SECONDS have passed.
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false once SECONDS have passed or
+# at once when COMMAND returns 2 (it will never succeed).
 poll() {
   local end=$(($(now_ms) + $1 * 1000))
   shift
+  local rc
   while :; do
-    "$@" && return 0
-    (($(now_ms) >= end)) && return 1
+    "$@"
+    rc=$?
+    ((rc == 0)) && return 0
+    ((rc == 2 || $(now_ms) >= end)) && return 1
     sleep 0.05
   done
 }
@@ -68,22 +81,56 @@ wait_for() {
 }
 
 # Our own X server, on a display number it picks itself, with a window manager running on it.
+# Servers of other tests start at the same moment and may race us for a number, or a server
+# may come up unusable: a start that does not give a working screen is tried again.
 start_x() {
+  local try
+  for try in 1 2 3 4 5; do
+    try_x && return 0
+    log "the X server or its window manager did not come up (try $try): $SEEN"
+    stop_x
+  done
+  fail "no X server with a window manager after 5 tries: $SEEN"
+}
+try_x() {
+  : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  PIDS+=($!)
-  poll "$WAIT_START" test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  XVFB=$!
+  PIDS+=($XVFB)
+  SEEN=""
+  poll "$WAIT_START" x_numbered || return 1
   export DISPLAY=":$(head -n1 "$WORK/display")"
+  poll "$WAIT_START" x_answers || return 1
   evilwm -fn fixed -bw 0 >"$WORK/wm.log" 2>&1 &
   WM=$!
   PIDS+=($WM)
-  wait_for "$WAIT_START" "the window manager" wm_running
-  unset QT_QPA_PLATFORM SDL_VIDEODRIVER
+  poll "$WAIT_START" wm_running || return 1
+  unset QT_QPA_PLATFORM SDL_VIDEODRIVER WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR=$WORK/xdg
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 }
-
+stop_x() {
+  local pid
+  for pid in ${WM:-} ${XVFB:-}; do
+    kill "$pid" 2>/dev/null
+    wait_gone "$pid" 5 || kill -9 "$pid" 2>/dev/null
+  done
+  unset DISPLAY
+}
+x_numbered() {
+  SEEN="Xvfb ended: $(tail -n 3 "$WORK/xvfb.log" | tr '\n' ' ')"
+  alive "$XVFB" || return 2
+  test -s "$WORK/display"
+}
+x_answers() {
+  SEEN="Xvfb on $DISPLAY does not answer: $(tail -n 3 "$WORK/xvfb.log" | tr '\n' ' ')"
+  alive "$XVFB" || return 2
+  xprop -root >/dev/null 2>&1
+}
 wm_running() {
-  alive "$WM" || fail "the window manager ended: $(cat "$WORK/wm.log")"
+  SEEN="evilwm ended: $(cat "$WORK/wm.log")"
+  alive "$WM" || return 2
+  SEEN="evilwm has not taken the screen"
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 

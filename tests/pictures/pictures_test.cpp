@@ -175,7 +175,9 @@ std::optional<SizeCase> jpegSize(const Bytes& f, const char* file) {
 
 TEST(LauncherPictures, JpegsHaveTheirSizes) {
   for (const SizeCase& c : {SizeCase{"launcher/resources/background.jpg", 472, 339},
-                            SizeCase{"launcher/resources/title.jpg", 297, 123}}) {
+                            SizeCase{"launcher/resources/title.jpg", 297, 123},
+                            SizeCase{"launcher/resources/background@2x.jpg", 944, 678},
+                            SizeCase{"launcher/resources/title@2x.jpg", 594, 246}}) {
     const auto size = jpegSize(readFile(c.file), c.file);
     ASSERT_TRUE(size) << c.file << " is missing or not a JPEG";
     EXPECT_EQ(size->width, c.width) << c.file;

@@ -1,0 +1,137 @@
+#include "lifecycle.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "system.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the Qt headers.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace pelk {
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int signalPipe[2] = {-1, -1};
+int displaySocket = -1;  // the window system's connection, watched for its end
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
+struct sigaction previousFault[std::size(kFaults)];
+
+void sayDisplayLost() {
+  static const char line[] = "pelk: lost the connection to the display\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+}
+
+// True once the display server has closed or reset the connection, whatever is still unread.
+bool displayClosed() {
+  if (displaySocket < 0) return false;
+  pollfd p{displaySocket, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Graphics drivers may fault on the replies a dead connection no longer gives. A fault after
+// the display server went away is that loss, reported as such; any other fault goes on to the
+// handler before ours (the sanitizers') or the default action, and dumps as it should.
+extern "C" void onFault(int sig, siginfo_t*, void*) {
+  if (displayClosed()) {
+    sayDisplayLost();
+    ::_exit(1);
+  }
+  for (std::size_t i = 0; i < std::size(kFaults); ++i) {
+    if (kFaults[i] == sig) sigaction(sig, &previousFault[i], nullptr);
+  }
+}
+
+// The handler only writes the signal's number into the pipe; the event loop reads it.
+extern "C" void onSignal(int sig) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+  errno = saved;
+}
+
+void endBySignal(int sig) {
+  std::fprintf(stderr, "pelk: ending on %s\n", sigabbrev_np(sig) ? sigabbrev_np(sig) : "signal");
+  sys().endProgram();
+  endProcess();  // a System that returns from endProgram
+}
+
+// Xlib calls this when the connection is gone. Nothing may touch the display any more: not
+// the renderer's teardown, nor the destructors that exit() would run.
+extern "C" int onDisplayLost(Display*) {
+  sayDisplayLost();
+  ::_exit(1);
+}
+
+}  // namespace
+
+void watchDisplayConnection() {
+  XSetIOErrorHandler(onDisplayLost);
+}
+
+void installLifecycle() {
+  // SDL would turn these signals into quit events that only the game's pump reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  watchDisplayConnection();
+  // A library that calls exit() while the game's display is up (the window system's
+  // connection broke) must not run the display's teardown on the way out.
+  std::atexit([] {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+      if (displayClosed()) {
+        sayDisplayLost();
+      } else {
+        static const char line[] = "pelk: ending at once, the display left as it is\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+      }
+      ::_exit(1);
+    }
+  });
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("pelk: pipe2");
+    return;
+  }
+  auto* notifier =
+      new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    unsigned char b = 0;
+    if (::read(signalPipe[0], &b, 1) == 1) endBySignal(b);
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+
+  if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+      x11 != nullptr && x11->display() != nullptr) {
+    displaySocket = ConnectionNumber(x11->display());
+    struct sigaction fault {};
+    fault.sa_sigaction = onFault;
+    sigemptyset(&fault.sa_mask);
+    fault.sa_flags = SA_SIGINFO;
+    for (std::size_t i = 0; i < std::size(kFaults); ++i) {
+      sigaction(kFaults[i], &fault, &previousFault[i]);
+    }
+  }
+}
+
+void endProcess() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace pelk

@@ -1,0 +1,22 @@
+#pragma once
+// How the program ends when it is told to from outside: a termination signal, or the loss of
+// its connection to the display.
+
+namespace pelk {
+
+// Once the application object exists: SIGTERM, SIGINT and SIGHUP end the program promptly in
+// whichever event loop it waits (the launcher, a message box, the game's pump), through
+// System::endProgram, so the display is given back and the pointer shown; the process then
+// ends with status 0, as after Escape. Losing the display connection ends it at once with status 1
+// and one line on stderr, tearing nothing down inside the dead connection.
+void installLifecycle();
+
+// Installs the display-connection handler again (after a library that may replace it, SDL,
+// has opened its own connection).
+void watchDisplayConnection();
+
+// The last step of System::endProgram: ends the process with status 0. A signal that asks for
+// the end ends it the same way, as Escape does.
+[[noreturn]] void endProcess();
+
+}  // namespace pelk

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Every way the program ends, end to end: how it ends (exit status, or the signal), which pelk
+# processes are left (one new launcher, or none), no core, and the pointer visible afterwards.
+#
+#   exits.sh PELK_BINARY CASE PELK_XCHECK
+set -uo pipefail
+XCHECK=$3
+. "$(dirname "$0")/lib.sh" "$1" "$2"
+
+# CASE: what leads there and how it ends | the first process's status | relaunch or alone
+declare -A WANT=(
+  [clear]="0 relaunch" [fail]="0 relaunch" [hotspot]="0 relaunch"
+  [escape]="0 alone" [exit-button]="0 alone" [launcher-close]="0 alone" [game-close]="0 alone"
+  [term-launcher]="0 alone" [term-loading]="0 alone"
+  [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
+  [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
+  [x-killed]="1 alone"
+)
+[ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
+read -r want_status want_after <<<"${WANT[$CASE]}"
+
+pointer_is() {  # visible | hidden
+  SEEN=$("$XCHECK" pointer 2>&1)
+  [ "$SEEN" != "${SEEN#pointer $1}" ]
+}
+box_shown() {
+  SEEN="no message box"
+  xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' >/dev/null 2>&1
+}
+game_window() { xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}'; }
+play() {
+  start_game
+  wait_for "$WAIT" "the pointer hidden during play" pointer_is hidden
+}
+
+start_x
+# The program's messages and any core land in the case's own folder.
+ulimit -c unlimited
+cd "$WORK" || fail "no work folder"
+case "$CASE" in
+  *-box)
+    # A copy of the program without its pictures: the game shows the picture box.
+    mkdir "$WORK/bare"
+    cp "$PELK" "$WORK/bare/pelk"
+    PELK=$WORK/bare/pelk
+    ;;
+esac
+start_pelk
+
+case "$CASE" in
+  clear)
+    set_text 152 44 "300"
+    play
+    prepare_pushups
+    pushup picture_at clear.bmp 101 140
+    ;;
+  fail)
+    set_text 140 20 "300"
+    click_at 232 24
+    wait_for "$WAIT_START" "the game view" game_visible  # the time runs out at once
+    wait_for "$WAIT" "the pointer hidden during play" pointer_is hidden
+    ;;
+  hotspot)
+    play
+    xdotool mousemove 560 437 click 1
+    ;;
+  escape)
+    play
+    hold Escape "the program to end" gone "$FIRST"
+    ;;
+  exit-button) click_at 240 72 ;;
+  launcher-close) "$XCHECK" close "$WID" ;;
+  game-close)
+    play
+    "$XCHECK" close "$(game_window)"
+    ;;
+  term-launcher) kill -TERM "$FIRST" ;;
+  term-loading)
+    click_at 232 24
+    expect_pixel $((LX + 100)) $((LY + 60)) 255 255 255 6 "loading panel"
+    kill -TERM "$FIRST"
+    ;;
+  *-play)
+    play
+    kill -"$(tr a-z A-Z <<<"${CASE%-play}")" "$FIRST"
+    ;;
+  *-box)
+    click_at 232 24
+    wait_for "$WAIT_START" "the picture box" box_shown
+    game_visible && fail "the game window is still on the screen behind the box"
+    wait_for "$WAIT" "the pointer shown with the box" pointer_is visible
+    kill -"$(tr a-z A-Z <<<"${CASE%-box}")" "$FIRST"
+    ;;
+  x-killed)
+    play
+    kill -9 "${PIDS[0]}"  # the X server
+    ;;
+esac
+
+if [ "$want_after" = relaunch ]; then expect_relaunched; else expect_ended_alone; fi
+wait "$FIRST"
+status=$?
+[ "$status" -eq "$want_status" ] || fail "the first process ended with status $status, want $want_status"
+cores=$(find "$WORK" -maxdepth 2 -name 'core*' -type f)
+[ -z "$cores" ] || fail "core dumped: $cores"
+if [ "$CASE" = x-killed ]; then
+  grep -qx "pelk: lost the connection to the display" "$WORK/pelk.log" ||
+    fail "no line on stderr saying the display connection was lost"
+else
+  wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
+fi
+log passed

@@ -1,0 +1,162 @@
+/* A weston module for the Wayland end-to-end test: a seat with a keyboard and a pointer that the
+ * test script drives, and a look at what the compositor shows, through a FIFO of one-line
+ * commands (its path in PELK_DRIVER_FIFO):
+ *
+ *   key CODE           press and release the evdev key CODE
+ *   move X Y           move the pointer to (X, Y) of the output
+ *   shot PATH          the first output's picture as a binary PPM
+ *   state PATH         "focus W H X Y" of the surface holding the keyboard focus ("focus none"
+ *                      without one) and "cursor shown" or "cursor hidden" for the pointer
+ *
+ * A reply is written to PATH.part and then renamed to PATH, so that it appears whole. Loaded
+ * with weston --modules=/path/to/pelk-weston-driver.so; needs the pixman renderer to read the
+ * output. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <libweston/libweston.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-server.h>
+
+/* Entry points of libweston for backends, left out of its installed headers. */
+void weston_seat_init(struct weston_seat *seat, struct weston_compositor *ec,
+                      const char *seat_name);
+int weston_seat_init_keyboard(struct weston_seat *seat, struct xkb_keymap *keymap);
+int weston_seat_init_pointer(struct weston_seat *seat);
+void notify_key(struct weston_seat *seat, const struct timespec *time, uint32_t key,
+                enum wl_keyboard_key_state state, enum weston_key_state_update update_state);
+void notify_motion_absolute(struct weston_seat *seat, const struct timespec *time, double x,
+                            double y);
+void notify_pointer_frame(struct weston_seat *seat);
+
+struct driver {
+  struct weston_compositor *compositor;
+  struct weston_seat seat;
+  int fd;
+  char line[4096];
+  size_t used;
+};
+
+static FILE *open_reply(const char *path, char *part, size_t size) {
+  snprintf(part, size, "%s.part", path);
+  return fopen(part, "wb");
+}
+
+static void finish_reply(FILE *f, const char *part, const char *path) {
+  if (fclose(f) == 0) rename(part, path);
+}
+
+static void shot(struct driver *d, const char *path) {
+  struct weston_output *output;
+  char part[4200];
+  wl_list_for_each(output, &d->compositor->output_list, link) {
+    const int w = output->current_mode->width, h = output->current_mode->height;
+    uint8_t *pixels = malloc((size_t)w * (size_t)h * 4);
+    FILE *f;
+    if (pixels == NULL) return;
+    if (d->compositor->renderer->read_pixels(output, PIXMAN_a8r8g8b8, pixels, 0, 0, (uint32_t)w,
+                                             (uint32_t)h) == 0 &&
+        (f = open_reply(path, part, sizeof part)) != NULL) {
+      fprintf(f, "P6\n%d %d\n255\n", w, h);
+      for (size_t i = 0; i < (size_t)w * (size_t)h; ++i) {
+        const uint8_t rgb[3] = {pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]};
+        fwrite(rgb, 1, 3, f);
+      }
+      finish_reply(f, part, path);
+    }
+    free(pixels);
+    return;
+  }
+}
+
+static void state(struct driver *d, const char *path) {
+  char part[4200];
+  FILE *f = open_reply(path, part, sizeof part);
+  struct weston_keyboard *keyboard = weston_seat_get_keyboard(&d->seat);
+  struct weston_pointer *pointer = weston_seat_get_pointer(&d->seat);
+  if (f == NULL) return;
+  if (keyboard != NULL && keyboard->focus != NULL) {
+    struct weston_surface *s = keyboard->focus;
+    float x = 0, y = 0;
+    if (!wl_list_empty(&s->views)) {
+      struct weston_view *v = wl_container_of(s->views.next, v, surface_link);
+      x = v->geometry.x;
+      y = v->geometry.y;
+    }
+    fprintf(f, "focus %d %d %d %d\n", s->width, s->height, (int)x, (int)y);
+  } else {
+    fprintf(f, "focus none\n");
+  }
+  fprintf(f, "cursor %s\n", pointer != NULL && pointer->sprite != NULL ? "shown" : "hidden");
+  finish_reply(f, part, path);
+}
+
+static void run(struct driver *d, char *line) {
+  struct timespec now;
+  char path[4096];
+  unsigned code;
+  double x, y;
+  weston_compositor_get_time(&now);
+  if (sscanf(line, "key %u", &code) == 1) {
+    notify_key(&d->seat, &now, code, WL_KEYBOARD_KEY_STATE_PRESSED, STATE_UPDATE_AUTOMATIC);
+    notify_key(&d->seat, &now, code, WL_KEYBOARD_KEY_STATE_RELEASED, STATE_UPDATE_AUTOMATIC);
+  } else if (sscanf(line, "move %lf %lf", &x, &y) == 2) {
+    notify_motion_absolute(&d->seat, &now, x, y);
+    notify_pointer_frame(&d->seat);
+  } else if (sscanf(line, "shot %4095s", path) == 1) {
+    shot(d, path);
+  } else if (sscanf(line, "state %4095s", path) == 1) {
+    state(d, path);
+  } else {
+    weston_log("pelk driver: unknown command: %s\n", line);
+  }
+}
+
+static int readable(int fd, uint32_t mask, void *data) {
+  struct driver *d = data;
+  (void)mask;
+  for (;;) {
+    const ssize_t n = read(fd, d->line + d->used, sizeof d->line - 1 - d->used);
+    if (n <= 0) break;
+    d->used += (size_t)n;
+    char *end;
+    while ((end = memchr(d->line, '\n', d->used)) != NULL) {
+      *end = 0;
+      run(d, d->line);
+      d->used -= (size_t)(end + 1 - d->line);
+      memmove(d->line, end + 1, d->used);
+    }
+    if (d->used == sizeof d->line - 1) d->used = 0; /* a line too long: dropped */
+  }
+  return 0;
+}
+
+WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, char *argv[]) {
+  (void)argc;
+  (void)argv;
+  const char *fifo = getenv("PELK_DRIVER_FIFO");
+  struct driver *d = calloc(1, sizeof *d);
+  if (fifo == NULL || d == NULL) {
+    weston_log("pelk driver: PELK_DRIVER_FIFO is not set\n");
+    free(d);
+    return -1;
+  }
+  /* Opened for writing too, so that the end of one writer is not the end of the input. */
+  d->fd = open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (d->fd < 0) {
+    weston_log("pelk driver: %s: %s\n", fifo, strerror(errno));
+    free(d);
+    return -1;
+  }
+  d->compositor = compositor;
+  weston_seat_init(&d->seat, compositor, "pelk-e2e");
+  if (weston_seat_init_keyboard(&d->seat, NULL) < 0) return -1;
+  weston_seat_init_pointer(&d->seat);
+  wl_event_loop_add_fd(wl_display_get_event_loop(compositor->wl_display), d->fd,
+                       WL_EVENT_READABLE, readable, d);
+  return 0;
+}
