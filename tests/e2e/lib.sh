@@ -105,7 +105,10 @@ try_x() {
   WM=$!
   PIDS+=($WM)
   poll "$WAIT_START" wm_running || return 1
+  # The program is to show itself on this X server, not on the desktop running the tests:
+  # no Wayland compositor unless a case names one (E2E_WAYLAND_DISPLAY).
   unset QT_QPA_PLATFORM SDL_VIDEODRIVER WAYLAND_DISPLAY
+  [ -n "${E2E_WAYLAND_DISPLAY:-}" ] && export WAYLAND_DISPLAY=$E2E_WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR=$WORK/xdg
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 }
