@@ -106,13 +106,15 @@ class DirectDrawSurface7 {
   int width() const;
   int height() const;
   std::uint16_t pixel(int x, int y) const;  // RGB565 value
-  // The SDL surface itself; its pixels may be changed through it.
+  // The SDL surface itself, its pixels as drawn so far; they may be changed through it.
   SDL_Surface* sdl() const;
 
  private:
   friend class DirectDraw7;
   struct Private;
   DirectDrawSurface7();
+  // Paints the fill still pending on this surface's pixels, before anything looks at them.
+  void settle() const;
   SDL_Surface* surface_ = nullptr;
   std::unique_ptr<Private> p_;
 };

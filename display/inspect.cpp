@@ -10,6 +10,7 @@ namespace pelk {
 
 SDL_Surface* DirectDrawSurface7::sdl() const {
   p_->key.valid = false;  // whoever takes it may change the pixels
+  settle();
   return surface_;
 }
 
@@ -25,6 +26,7 @@ std::uint16_t DirectDrawSurface7::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {
     throw DisplayError("pixel: outside the surface");
   }
+  settle();
   std::uint16_t v;
   std::memcpy(&v, static_cast<const char*>(surface_->pixels) + y * surface_->pitch + x * 2, 2);
   return v;

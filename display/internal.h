@@ -53,6 +53,14 @@ struct KeySpans {
   std::vector<Span> spans;
 };
 
+// A box not yet painted: a large one (the frame's clear) waits until something needs its
+// pixels, so that opaque copies drawn over it (the background, the side menu) cost it nothing.
+struct PendingBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;       // what is still to paint, inside the surface
+  std::int64_t l = 0, t = 0, r = 0, b = 0;  // the box's own corners, which place its border
+  Uint32 fore = 0, fill = 0;
+};
+
 struct DirectDrawSurface7::Private {
   enum class Kind { kOffscreen, kPrimary, kBackBuffer };
   Kind kind = Kind::kOffscreen;
@@ -61,6 +69,7 @@ struct DirectDrawSurface7::Private {
   Uint32 fore = 0;
   bool dcOut = false;
   KeySpans key;                              // for copies from this surface
+  PendingBox pending;                        // painted before anything else sees the pixels
   std::shared_ptr<DirectDrawSurface7> back;  // primary: the attached back buffer
   std::weak_ptr<Flipper> flipper;            // primary: what shows it
 };
@@ -69,10 +78,6 @@ struct DirectDraw7::Private {
   Window* window = nullptr;
   std::shared_ptr<Flipper> flipper;
 };
-
-// Fills [x0, x1) x [y0, y1) of an RGB565 surface, clipped to it. Any int32 corners.
-void fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                 Uint32 color);
 
 // A copy's rectangles after clipping: w x h pixels from (sx, sy) of the source to (dx, dy).
 struct ClippedCopy {

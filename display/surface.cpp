@@ -81,22 +81,70 @@ void copyKeyed(const SDL_Surface* src, const KeySpans& k, SDL_Surface* dst, cons
   }
 }
 
-}  // namespace
+// Boxes of at least a quarter of the screen (the frame's clear) may wait as the surface's
+// pending box.
+constexpr std::int64_t kPendingArea = kScreenW * kScreenH / 4;
 
-void fillClipped(SDL_Surface* s, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                 Uint32 color) {
-  x0 = std::max<std::int64_t>(x0, 0);
-  y0 = std::max<std::int64_t>(y0, 0);
-  x1 = std::min<std::int64_t>(x1, s->w);
-  y1 = std::min<std::int64_t>(y1, s->h);
-  if (x1 <= x0 || y1 <= y0) return;
-  const auto pixel = static_cast<std::uint16_t>(color);
-  const auto n = static_cast<std::size_t>(x1 - x0);
-  // The first row pixel by pixel, the others copied from it.
-  std::uint16_t* first = row16(s, static_cast<int>(y0)) + x0;
-  std::fill_n(first, n, pixel);
-  for (auto y = static_cast<int>(y0) + 1; y < y1; ++y) std::memcpy(row16(s, y) + x0, first, n * 2);
+bool isEmpty(const PendingBox& f) {
+  return f.x1 <= f.x0 || f.y1 <= f.y0;
 }
+
+bool overlaps(const PendingBox& f, int x0, int y0, int x1, int y1) {
+  return x0 < f.x1 && f.x0 < x1 && y0 < f.y1 && f.y0 < y1;
+}
+
+// Takes [x0, x1) x [y0, y1), about to be painted over in full, out of the pending box. False
+// when what would be left is not one rectangle: then the pending box must be painted first.
+bool uncover(PendingBox& f, int x0, int y0, int x1, int y1) {
+  if (isEmpty(f) || !overlaps(f, x0, y0, x1, y1)) return true;
+  const bool acrossX = x0 <= f.x0 && x1 >= f.x1;
+  const bool acrossY = y0 <= f.y0 && y1 >= f.y1;
+  if (acrossX && acrossY) {
+    f = {};
+  } else if (acrossX && y0 <= f.y0) {
+    f.y0 = y1;
+  } else if (acrossX && y1 >= f.y1) {
+    f.y1 = y0;
+  } else if (acrossY && x0 <= f.x0) {
+    f.x0 = x1;
+  } else if (acrossY && x1 >= f.x1) {
+    f.x1 = x0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The part [x0, x1) x [y0, y1) of the box [l, r) x [t, b) in one pass over its rows: the box's
+// top and bottom rows in `fore`, the others `fill` between a `fore` pixel at each end. Each
+// kind of row is made once and copied to the others.
+void paintBox(SDL_Surface* s, const PendingBox& p) {
+  if (isEmpty(p)) return;
+  const auto n = static_cast<std::size_t>(p.x1 - p.x0);
+  const auto fore = static_cast<std::uint16_t>(p.fore);
+  const std::uint16_t* edge = nullptr;
+  const std::uint16_t* middle = nullptr;
+  for (int y = p.y0; y < p.y1; ++y) {
+    std::uint16_t* row = row16(s, y) + p.x0;
+    const bool isEdge = y == p.t || y == p.b - 1;
+    const std::uint16_t*& made = isEdge ? edge : middle;
+    if (made != nullptr) {
+      std::memcpy(row, made, n * 2);
+      continue;
+    }
+    std::fill_n(row, n, isEdge ? fore : static_cast<std::uint16_t>(p.fill));
+    if (!isEdge && p.l >= p.x0 && p.l < p.x1) row[p.l - p.x0] = fore;
+    if (!isEdge && p.r - 1 >= p.x0 && p.r - 1 < p.x1) row[p.r - 1 - p.x0] = fore;
+    made = row;
+  }
+}
+
+void paintPending(SDL_Surface* s, PendingBox& f) {
+  paintBox(s, f);
+  f = {};
+}
+
+}  // namespace
 
 bool clipCopy(const SDL_Surface* src, std::int64_t sx, std::int64_t sy, std::int64_t sw,
               std::int64_t sh, const SDL_Surface* dst, std::int64_t dx, std::int64_t dy,
@@ -153,18 +201,31 @@ void DirectDrawSurface7::SetForeColor(std::int32_t color) {
 void DirectDrawSurface7::DrawBox(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                                  std::int32_t y2) {
   if (x2 <= x1 || y2 <= y1) return;  // inverted or empty corners paint nothing
-  const std::int64_t l = x1, t = y1, r = x2, b = y2;
   p_->key.valid = false;
-  fillClipped(surface_, l, t, r, t + 1, p_->fore);                         // top
-  if (b - t > 1) fillClipped(surface_, l, b - 1, r, b, p_->fore);          // bottom
-  fillClipped(surface_, l, t + 1, l + 1, b - 1, p_->fore);                 // left
-  if (r - l > 1) fillClipped(surface_, r - 1, t + 1, r, b - 1, p_->fore);  // right
-  fillClipped(surface_, l + 1, t + 1, r - 1, b - 1, p_->fill);             // inside
+  // A primary's pixels are its back buffer's, and so is what is pending on them.
+  const bool mayWait = p_->kind != Private::Kind::kPrimary;
+  if (!mayWait) settle();
+  const int w = surface_->w, h = surface_->h;
+  const auto clip = [](std::int64_t v, int side) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, side));
+  };
+  PendingBox box{clip(x1, w), clip(y1, h), clip(x2, w), clip(y2, h)};
+  box.l = x1, box.t = y1, box.r = x2, box.b = y2;
+  box.fore = p_->fore, box.fill = p_->fill;
+  if (isEmpty(box)) return;
+  PendingBox& f = p_->pending;
+  if (!uncover(f, box.x0, box.y0, box.x1, box.y1)) paintPending(surface_, f);
+  if (mayWait && isEmpty(f) && std::int64_t{box.x1 - box.x0} * (box.y1 - box.y0) >= kPendingArea) {
+    f = box;
+  } else {
+    paintBox(surface_, box);
+  }
 }
 
 void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, std::string_view text,
                                   bool /*b*/) {
   p_->key.valid = false;
+  settle();
   text::draw(surface_, x, y, text, gameColor(p_->foreRgb));
 }
 
@@ -178,9 +239,19 @@ std::int32_t DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, DirectD
   ClippedCopy c;
   if (!clipCopy(s, rect.Left, rect.Top, w, h, surface_, x, y, c)) return DD_OK;
   p_->key.valid = false;
+  src->settle();
   KeySpans& k = src->p_->key;
   if ((flags & DDBLTFAST_SRCCOLORKEY) != 0 && !k.valid) buildSpans(s, k);
-  if ((flags & DDBLTFAST_SRCCOLORKEY) != 0 && k.keyed && k.anyKeyPixel) {
+  const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && k.keyed && k.anyKeyPixel;
+  // What is pending under the copy: covered by an opaque one, shown through a keyed one.
+  PendingBox& f = p_->pending;
+  if (p_->kind == Private::Kind::kPrimary) {
+    settle();
+  } else if (keyed ? overlaps(f, c.dx, c.dy, c.dx + c.w, c.dy + c.h)
+                   : !uncover(f, c.dx, c.dy, c.dx + c.w, c.dy + c.h)) {
+    paintPending(surface_, f);
+  }
+  if (keyed) {
     copyKeyed(s, k, surface_, c);
   } else {
     copyOpaque(s, surface_, c);
@@ -195,6 +266,7 @@ void DirectDrawSurface7::Flip(DirectDrawSurface7* back, std::int32_t /*flags*/) 
   }
   auto flipper = p_->flipper.lock();
   if (!flipper) throw DisplayError("Flip: the display has been released");
+  settle();
   // The presenter takes the back buffer as it is; the back buffer keeps its content (stale,
   // as after a real flip the game redraws it whole).
   flipper->flip(p_->back->surface_);
@@ -226,6 +298,7 @@ SDL_Surface* DirectDrawSurface7::GetDC() {
   if (p_->dcOut) throw DisplayError("GetDC: already taken");
   p_->dcOut = true;
   p_->key.valid = false;
+  settle();
   return surface_;
 }
 
@@ -235,7 +308,14 @@ void DirectDrawSurface7::ReleaseDC(SDL_Surface* dc) {
 }
 
 void DirectDrawSurface7::prepareCopies() {
+  settle();
   buildSpans(surface_, p_->key);
+}
+
+void DirectDrawSurface7::settle() const {
+  const DirectDrawSurface7& owner =
+      p_->kind == Private::Kind::kPrimary && p_->back ? *p_->back : *this;
+  paintPending(owner.surface_, owner.p_->pending);
 }
 
 }  // namespace pelk

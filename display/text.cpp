@@ -110,7 +110,12 @@ void draw(SDL_Surface* dst, std::int64_t x, std::int64_t y, std::string_view tex
   SDL_Surface* s = rendered(text);
   if (s == nullptr || s->format->palette == nullptr || s->format->palette->ncolors < 2) return;
   color.a = 255;
-  SDL_SetPaletteColors(s->format->palette, &color, 1, 1);
+  // A new palette colour makes SDL work out the copy's mapping again; the game draws each
+  // text in one colour, so that is done once.
+  const SDL_Color& now = s->format->palette->colors[1];
+  if (now.r != color.r || now.g != color.g || now.b != color.b || now.a != color.a) {
+    SDL_SetPaletteColors(s->format->palette, &color, 1, 1);
+  }
   blitClipped(s, 0, 0, s->w, s->h, dst, x, y);
 }
 

@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -164,8 +167,7 @@ class GpuPresenter : public FramePresenter {
 
 class CpuPresenter : public FramePresenter {
  public:
-  CpuPresenter(SDL_Window* w, std::function<void()> onGone)
-      : onGone_(std::move(onGone)), last_(static_cast<std::size_t>(kW) * kH) {
+  CpuPresenter(SDL_Window* w, std::function<void()> onGone) : onGone_(std::move(onGone)) {
     // The window's surface is SDL's own framebuffer on the window system (X shared memory),
     // never a GL texture behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -199,28 +201,27 @@ class CpuPresenter : public FramePresenter {
       }
       surface_ = s;
     }
-    // The frame rows that differ from the last frame shown; all of them when the window's
-    // pixels may have been lost.
+    // The frame rows that differ from the last frame shown, told by a 64-bit hash of each row
+    // (one read of the frame, where comparing with a copy of the last one reads both); all of
+    // them when the window's pixels may have been lost.
     const bool all = fresh || exposed_;
     exposed_ = false;
+    std::array<XXH64_hash_t, kH> hashes;
+    for (int y = 0; y < kH; ++y) {
+      hashes[static_cast<std::size_t>(y)] = XXH3_64bits(
+          reinterpret_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+          kW * 2);
+    }
     int first = 0, end = kH;
     if (!all) {
       auto same = [&](int y) {
-        return std::memcmp(&last_[static_cast<std::size_t>(y) * kW],
-                           reinterpret_cast<const unsigned char*>(pixels) +
-                               static_cast<std::ptrdiff_t>(y) * pitch,
-                           kW * 2) == 0;
+        return hashes[static_cast<std::size_t>(y)] == shown_[static_cast<std::size_t>(y)];
       };
       while (first < kH && same(first)) ++first;
       if (first == kH) return;  // nothing changed: the window shows this frame already
       while (end > first && same(end - 1)) --end;
     }
-    for (int y = first; y < end; ++y) {
-      std::memcpy(
-          &last_[static_cast<std::size_t>(y) * kW],
-          reinterpret_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
-          kW * 2);
-    }
+    shown_ = hashes;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) fail("Flip");
     if (fresh) scaler_.paintBorders(s->pixels, s->pitch);
     const SDL_Rect written = scaler_.scale(pixels, pitch, s->pixels, s->pitch, first, end);
@@ -265,7 +266,7 @@ class CpuPresenter : public FramePresenter {
   Uint32 windowId_ = 0;
   SDL_Surface* surface_ = nullptr;
   FrameScaler scaler_;
-  std::vector<std::uint16_t> last_;  // the frame the window shows
+  std::array<XXH64_hash_t, kH> shown_{};  // hashes of the rows of the frame the window shows
   bool exposed_ = true;
   bool first_ = true;
 };
@@ -351,6 +352,18 @@ inline std::uint32_t xrgb(std::uint32_t p) {
          ((p & 0x001Fu) << 3) | ((p & 0x001Cu) >> 2);
 }
 
+// One frame row of kW pixels to XRGB8888, each pixel `factor` (1 or 2) times. Built for AVX2
+// too, chosen when the program starts on a processor that has it.
+__attribute__((target_clones("avx2", "default"))) void xrgbRow1(const std::uint16_t* __restrict src,
+                                                                std::uint32_t* __restrict d) {
+  for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void xrgbRow2(const std::uint16_t* __restrict src,
+                                                                std::uint32_t* __restrict d) {
+  for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+}
+
 }  // namespace
 
 template <typename Pixel>
@@ -381,13 +394,13 @@ SDL_Rect FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* 
       auto* d = reinterpret_cast<Pixel*>(dst);
       if constexpr (sizeof(Pixel) == 4) {
         if (xrgb_ && factor == 1) {
-          for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+          xrgbRow1(src, d);
           shown = fy;
           previous = dst;
           continue;
         }
         if (xrgb_ && factor == 2) {
-          for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+          xrgbRow2(src, d);
           shown = fy;
           previous = dst;
           continue;

@@ -230,27 +230,42 @@ TEST_F(Screen, CpuPresenterShowsTheSamePictureWithoutGl) {
   ASSERT_EQ(h, 1024);
   for (int i = 0; i < 5; ++i) primary->Flip(backbuffer.get(), 0);
 
-  const Image img = screenshot();
-  ASSERT_EQ(img.w, 1280);
-  ASSERT_EQ(img.h, 1024);
-  int misses = 0;
-  for (int y = 0; y < 480 && misses < 10; ++y) {
-    for (int x = 0; x < 640 && misses < 10; ++x) {
-      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 1}}) {  // both screen pixels of it
-        const int sx = 2 * x + dx, sy = 32 + 2 * y + dy;
-        if (img.at565(sx, sy) != backbuffer->pixel(x, y)) {
-          ADD_FAILURE() << "screen at " << sx << ", " << sy << " is " << std::hex
-                        << img.at565(sx, sy) << ", back buffer " << backbuffer->pixel(x, y);
-          ++misses;
+  // Every frame pixel on both screen pixels of its diagonal; the borders black.
+  const auto expectShown = [&](const Image& img) {
+    ASSERT_EQ(img.w, 1280);
+    ASSERT_EQ(img.h, 1024);
+    int misses = 0;
+    for (int y = 0; y < 480 && misses < 10; ++y) {
+      for (int x = 0; x < 640 && misses < 10; ++x) {
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 1}}) {
+          const int sx = 2 * x + dx, sy = 32 + 2 * y + dy;
+          if (img.at565(sx, sy) != backbuffer->pixel(x, y)) {
+            ADD_FAILURE() << "screen at " << sx << ", " << sy << " is " << std::hex
+                          << img.at565(sx, sy) << ", back buffer " << backbuffer->pixel(x, y);
+            ++misses;
+          }
         }
       }
     }
-  }
-  for (int x = 0; x < img.w; x += 7) {
-    EXPECT_EQ(img.at565(x, 0), 0) << x;
-    EXPECT_EQ(img.at565(x, 31), 0) << x;
-    EXPECT_EQ(img.at565(x, 992), 0) << x;
-    EXPECT_EQ(img.at565(x, img.h - 1), 0) << x;
+    for (int x = 0; x < img.w; x += 7) {
+      EXPECT_EQ(img.at565(x, 0), 0) << x;
+      EXPECT_EQ(img.at565(x, 31), 0) << x;
+      EXPECT_EQ(img.at565(x, 992), 0) << x;
+      EXPECT_EQ(img.at565(x, img.h - 1), 0) << x;
+    }
+  };
+  expectShown(screenshot());
+
+  // Only the rows that changed are sent again: a band in the middle, then a row at each edge,
+  // each with its own pixels in another order, must show.
+  for (const auto& rows : {std::vector<int>{240, 241, 242}, std::vector<int>{0, 479}}) {
+    for (const int y : rows) {
+      for (int x = 0; x < 640; ++x) {
+        setPixel(*backbuffer, x, y, static_cast<std::uint16_t>(((639 - x) * 7 + y * 13) * 2111));
+      }
+    }
+    for (int i = 0; i < 3; ++i) primary->Flip(backbuffer.get(), 0);
+    expectShown(screenshot());
   }
 
   std::ifstream maps("/proc/self/maps");

@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 #include "support.h"
 
@@ -190,6 +193,131 @@ TEST_F(Blits, BadCopiesReportAStatusAndDrawNothing) {
   EXPECT_NE(back->BltFast(0, 0, src.get(), RECT{6, 0, 2, 6}, DDBLTFAST_SRCCOLORKEY), DD_OK);
   EXPECT_NE(back->BltFast(0, 0, back, RECT{0, 0, 8, 6}, DDBLTFAST_SRCCOLORKEY), DD_OK);
   expectScreen([](int, int) { return kWhite; });
+}
+
+// A large box's inside may be painted only when something needs its pixels. Every sequence of
+// operations below must leave the very pixels it leaves when each operation's result is looked
+// at (which paints whatever waits) before the next one runs; the presented frame too.
+class Deferred : public Surfaces {
+ protected:
+  void SetUp() override {
+    Surfaces::SetUp();
+    // Opaque: stripes with no pixel of the key colour. Keyed: the same with black holes.
+    opaque = picture(300, 200, false);
+    keyed = picture(300, 200, true);
+    big = offscreen(400, 300);
+  }
+  std::shared_ptr<DirectDrawSurface7> picture(int w, int h, bool holes) {
+    auto p = offscreen(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool hole = holes && (x / 7 + y / 5) % 3 == 0;
+        setPixel(*p, x, y, hole ? 0 : static_cast<std::uint16_t>(0x0841 * ((x + 3 * y) % 31 + 1)));
+      }
+    }
+    p->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
+    p->prepareCopies();
+    return p;
+  }
+  void clear(DirectDrawSurface7* s, std::int32_t fill, int x1 = 0, int y1 = 0, int x2 = 640,
+             int y2 = 480) {
+    s->SetForeColor(RGB(0, 0, 255));
+    s->SetFillColor(fill);
+    s->DrawBox(x1, y1, x2, y2);
+  }
+  void copy(DirectDrawSurface7* to, int x, int y, DirectDrawSurface7* from, RECT r) {
+    EXPECT_EQ(to->BltFast(x, y, from, r, DDBLTFAST_SRCCOLORKEY), DD_OK);
+  }
+  std::vector<std::uint16_t> frame() {
+    std::vector<std::uint16_t> f;
+    f.reserve(640 * 480);
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) f.push_back(back->pixel(x, y));
+    }
+    return f;
+  }
+  std::shared_ptr<DirectDrawSurface7> opaque, keyed, big;
+};
+
+TEST_F(Deferred, EveryOrderOfOperationsShowsWhatEachStepPainted) {
+  using Op = std::function<void()>;
+  DirectDrawSurface7* front = primary.get();
+  const RECT all{0, 0, 300, 200};
+  const std::int32_t white = RGB(255, 255, 255), grey = RGB(90, 90, 90);
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+  };
+  const std::vector<Case> cases = {
+      {"copies cover the clear from the left, then the rest",
+       {[&] { clear(back, white); }, [&] { copy(back, -10, -5, opaque.get(), all); },
+        [&] {
+          copy(back, 0, 190, opaque.get(), {0, 0, 300, 200});
+        },
+        [&] { copy(back, 290, -20, opaque.get(), all); },
+        [&] { copy(back, 290, 180, opaque.get(), all); },
+        [&] { copy(back, 500, 0, opaque.get(), all); },
+        [&] { copy(back, 500, 200, opaque.get(), all); },
+        [&] { copy(back, 500, 400, opaque.get(), all); }}},
+      {"an opaque copy in the middle of the clear",
+       {[&] { clear(back, white); }, [&] { copy(back, 170, 140, opaque.get(), all); }}},
+      {"a copy over the whole width, then one down the right side",
+       {[&] { clear(back, grey); },
+        [&] {
+          copy(back, 0, 0, big.get(), {0, 0, 400, 300});
+        },
+        [&] { clear(big.get(), white, 0, 0, 400, 300); },
+        [&] { copy(back, -50, 100, opaque.get(), all); },
+        [&] { copy(back, 250, 100, opaque.get(), all); },
+        [&] { copy(back, 550, 50, opaque.get(), all); }}},
+      {"a keyed copy shows the clear through its holes",
+       {[&] { clear(back, white); }, [&] { copy(back, 100, 100, keyed.get(), all); }}},
+      {"boxes on the clear and over each other",
+       {[&] { clear(back, white); }, [&] { clear(back, grey, 20, 30, 200, 400); },
+        [&] { clear(back, RGB(0, 255, 0), 100, 0, 640, 480); },
+        [&] { clear(back, RGB(255, 0, 0), 0, 200, 640, 480); },
+        [&] { clear(back, white, 5, 5, 15, 15); }}},
+      {"text on the clear",
+       {[&] { clear(back, white); }, [&] { back->DrawText(300, 200, "COUNT", false); }}},
+      {"the primary, which shares the back buffer's pixels",
+       {[&] { clear(back, white); }, [&] { clear(front, grey, 10, 10, 30, 30); },
+        [&] { copy(front, 400, 300, opaque.get(), all); },
+        [&] {
+          copy(back, 100, 100, front, {0, 0, 200, 200});
+        }}},
+      {"a box pending on a source",
+       {[&] { clear(big.get(), grey, 0, 0, 400, 300); }, [&] { clear(back, white); },
+        [&] {
+          copy(back, 0, 0, big.get(), {0, 0, 400, 300});
+        }}},
+      {"a flip, then the next frame",
+       {[&] { clear(back, white); }, [&] { front->Flip(back, 0); }, [&] { clear(back, grey); },
+        [&] { copy(back, 0, 0, keyed.get(), all); }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint16_t> frames[2];
+    std::vector<std::uint16_t> shown[2];
+    for (int lookEachStep = 0; lookEachStep < 2; ++lookEachStep) {
+      SDL_FillRect(back->sdl(), nullptr, kRed);
+      SDL_FillRect(big->sdl(), nullptr, kGreen);
+      resetHeadlessScreen();
+      for (const Op& op : c.ops) {
+        op();
+        if (lookEachStep == 1) {
+          back->pixel(0, 0);
+          big->pixel(0, 0);
+        }
+      }
+      frames[lookEachStep] = frame();
+      if (const auto& last = headlessScreen().last) {
+        const auto* p = static_cast<const std::uint16_t*>(last->pixels);
+        shown[lookEachStep].assign(p, p + last->w * last->h);
+      }
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
+    EXPECT_TRUE(shown[0] == shown[1]);
+  }
 }
 
 TEST_F(Surfaces, SurfaceRulesOfTheFlipChain) {

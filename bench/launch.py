@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""How soon the launcher is up: exec -> launcher window mapped, and a click on MENU in the
+game -> the new process's launcher window mapped, for several programs in turn under one Xvfb +
+evilwm, so that each is measured beside the others on the same machine state.
+
+    bench/launch.py [--runs N] [--display N] [--no-relaunch] PROGRAM [PROGRAM ...]
+
+Each PROGRAM is a pelk binary (or, for the floor, any program that maps a window whose title
+contains "Luncher"; give it as floor:PATH to skip the game and the relaunch). Prints, per program,
+the min / median / max of each figure over N runs (default 15), in ms.
+
+The map is seen as an X event (StructureNotify on each new top-level window, selected as soon
+as it is created), and the click is sent with XTest from this process: no polling and no helper
+process inside the timed spans.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import tempfile
+import time
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x11.XPending.argtypes = [ctypes.c_void_p]
+x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                   ctypes.c_long, ctypes.c_int, ctypes.c_ulong] + [ctypes.c_void_p] * 5
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XSetErrorHandler.restype = ctypes.c_void_p
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+
+CREATE_NOTIFY, MAP_NOTIFY = 16, 19
+STRUCTURE_NOTIFY, SUBSTRUCTURE_NOTIFY = 1 << 17, 1 << 19
+XK_SPACE = 0x20
+
+# Windows that go away between the event and a look at them are no error here.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+
+
+class Screen:
+    def __init__(self, display):
+        self.name = f":{display}"
+        self.dpy = x11.XOpenDisplay(self.name.encode())
+        if not self.dpy:
+            raise SystemExit(f"cannot open display {self.name}")
+        x11.XSetErrorHandler(ERROR_HANDLER)
+        self.root = x11.XDefaultRootWindow(self.dpy)
+        self.net_wm_name = x11.XInternAtom(self.dpy, b"_NET_WM_NAME", 0)
+        self.net_wm_pid = x11.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+        x11.XSelectInput(self.dpy, self.root, SUBSTRUCTURE_NOTIFY)
+        x11.XSync(self.dpy, 0)
+        self.fd = x11.XConnectionNumber(self.dpy)
+        self.event = (ctypes.c_long * 24)()
+
+    def property(self, window, atom, bits):
+        """The window's property as bytes (8-bit items) or a list of numbers (32-bit)."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        if x11.XGetWindowProperty(self.dpy, window, atom, 0, 1024, 0, 0, ctypes.byref(kind),
+                                  ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                  ctypes.byref(data)) != 0 or not data:
+            return None
+        try:
+            if fmt.value != bits:
+                return None
+            if bits == 8:
+                return bytes(data[: count.value])
+            # 32-bit items come as C longs.
+            return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_long))[: count.value])
+        finally:
+            x11.XFree(data)
+
+    def title(self, window):
+        """The window's _NET_WM_NAME (UTF-8), else its WM_NAME, as bytes."""
+        for atom in (self.net_wm_name, 39):  # 39: XA_WM_NAME
+            value = self.property(window, atom, 8)
+            if value:
+                return value
+        return b""
+
+    def pid(self, window):
+        value = self.property(window, self.net_wm_pid, 32)
+        return value[0] if value else None
+
+    def wait_map(self, word, deadline, not_pid=None):
+        """The time (monotonic) a window whose title holds `word` is mapped (of a process other
+        than `not_pid`), or None."""
+        while True:
+            while x11.XPending(self.dpy):
+                x11.XNextEvent(self.dpy, self.event)
+                now = time.monotonic()
+                kind = ctypes.c_int.from_buffer(self.event).value
+                window = ctypes.c_ulong.from_buffer(self.event, 40).value
+                if kind == CREATE_NOTIFY:
+                    x11.XSelectInput(self.dpy, window, STRUCTURE_NOTIFY)
+                elif kind == MAP_NOTIFY and word in self.title(window):
+                    if not_pid is None or self.pid(window) != not_pid:
+                        return now
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            x11.XFlush(self.dpy)
+            select.select([self.fd], [], [], left)
+
+    def click(self, x, y):
+        xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        x11.XFlush(self.dpy)
+        time.sleep(0.2)
+        xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        x11.XFlush(self.dpy)
+        at = time.monotonic()
+        xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        x11.XFlush(self.dpy)
+        return at
+
+    def key_space(self):
+        code = x11.XKeysymToKeycode(self.dpy, XK_SPACE)
+        xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        x11.XFlush(self.dpy)
+
+
+def pids_on(display, exe):
+    """Processes running `exe` with DISPLAY=display."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") != exe:
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if f"DISPLAY={display}".encode() in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def end_all(display, exe):
+    for pid in pids_on(display, exe):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    deadline = time.monotonic() + 5
+    while pids_on(display, exe) and time.monotonic() < deadline:
+        time.sleep(0.01)
+
+
+def menu_point(w, h):
+    s = min(w / 640, h / 480)
+    return int((w - int(640 * s)) / 2 + 565.5 * s), int((h - int(480 * s)) / 2 + 437.5 * s)
+
+
+def one_run(screen, exe, size, floor, relaunch, work):
+    env = dict(os.environ, DISPLAY=screen.name)
+    start = time.monotonic()
+    first = subprocess.Popen([exe], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    mapped = screen.wait_map(b"Luncher", start + 10)
+    if mapped is None:
+        raise SystemExit(f"{exe}: no launcher")
+    result = [1000 * (mapped - start)]
+    if not floor and relaunch:
+        game = None
+        for _ in range(5):  # focus starts on the start button: Space opens the game
+            time.sleep(0.3)
+            screen.key_space()
+            game = screen.wait_map(b"Form1", time.monotonic() + 2)
+            if game is not None:
+                break
+        if game is None:
+            raise SystemExit(f"{exe}: no game")
+        time.sleep(1)
+        clicked = screen.click(*menu_point(*size))
+        again = screen.wait_map(b"Luncher", clicked + 10, first.pid)
+        result.append(1000 * (again - clicked) if again is not None else float("nan"))
+    end_all(screen.name, exe)
+    first.wait()
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--runs", type=int, default=15)
+    ap.add_argument("--display", type=int, default=int(os.environ.get("PELK_BENCH_DISPLAY", 71)))
+    ap.add_argument("--size", default="1280x1024")
+    ap.add_argument("--no-relaunch", action="store_true")
+    ap.add_argument("programs", nargs="+")
+    args = ap.parse_args()
+    size = tuple(int(v) for v in args.size.split("x"))
+    name = f":{args.display}"
+    xvfb = subprocess.Popen(["Xvfb", name, "-screen", "0", f"{args.size}x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = None
+    work = tempfile.mkdtemp(prefix="pelk-launch-")
+    try:
+        deadline = time.monotonic() + 10
+        while subprocess.call(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL) != 0:
+            if time.monotonic() > deadline:
+                raise SystemExit("Xvfb did not start")
+            time.sleep(0.05)
+        wm = subprocess.Popen(["evilwm", "-fn", "fixed", "-bw", "0"],
+                              env=dict(os.environ, DISPLAY=name), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        screen = Screen(args.display)
+        programs = []
+        for p in args.programs:
+            floor = p.startswith("floor:")
+            programs.append((os.path.realpath(p[6:] if floor else p), floor))
+        figures = {p: [] for p in programs}
+        for _ in range(args.runs):  # interleaved: each run of each program beside the others
+            for exe, floor in programs:
+                figures[(exe, floor)].append(
+                    one_run(screen, exe, size, floor, not args.no_relaunch, work))
+                time.sleep(0.2)
+        print(f"{args.runs} runs each at {args.size}, ms: min / median / max")
+        print(f"{'program':<40} {'exec -> launcher':>22} {'MENU -> new launcher':>24}")
+        for (exe, floor), runs in figures.items():
+            cols = []
+            for i in range(2):
+                v = [r[i] for r in runs if len(r) > i]
+                cols.append(f"{min(v):.0f} / {statistics.median(v):.0f} / {max(v):.0f}"
+                            if v else "-")
+            label = ("floor: " if floor else "") + exe
+            print(f"{label[-40:]:<40} {cols[0]:>22} {cols[1]:>24}")
+    finally:
+        for exe, _ in [(os.path.realpath(p.split(":", 1)[-1]), 0) for p in args.programs]:
+            end_all(name, exe)
+        for p in (wm, xvfb):
+            if p is not None:
+                p.terminate()
+                p.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
