@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
 pelk_install_packages "${PELK_BUILD_PACKAGES[@]}"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=OFF >/dev/null
-cmake --build build/release -j"$(nproc)" --target pelk
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)"
 exec build/release/pelk "$@"

@@ -8,18 +8,15 @@ cd "$(dirname "$0")"
 pelk_install_packages "${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
-run_suite() {  # build dir, extra cmake args...
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+run_suite() {  # preset (CMakePresets.json)
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j"$jobs"
+  ctest --preset "$1" -j"$jobs"
 }
 
 echo "== pelk: test suite =="
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite test
 echo "== pelk: test suite under AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DPELK_SANITIZE=ON
+run_suite asan
 echo "== pelk: fuzz targets (clang, libFuzzer) under AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_suite build/fuzz -DCMAKE_BUILD_TYPE=Debug -DPELK_SANITIZE=ON -DPELK_FUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++
+run_suite fuzz

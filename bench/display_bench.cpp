@@ -13,27 +13,17 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
 #include "platform/present.h"
 
 namespace {
 
 using namespace pelk;
 
-constexpr std::int32_t RGB(int r, int g, int b) {
-  return r + 256 * g + 65536 * b;
-}
-
-struct Events : GameViewEvents {
-  void Form_MouseMove(int, int, float, float) override {}
-  void Form_MouseDown(int, int, float, float) override {}
-  void closeRequested() override {}
-};
-
 // The game's display with its five pictures, composing the frame of a pass with CLEAR shown.
 struct Scene {
   HeadlessSystem system;
-  Events events;
+  NoGameEvents events;
   std::unique_ptr<Window> window;
   std::shared_ptr<DirectDrawSurface7> back, sprite, menu, clear;
   Scene() {

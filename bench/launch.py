@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """How soon the launcher is up: exec -> launcher window mapped, and a click on MENU in the
 game -> the new process's launcher window mapped, for several programs in turn under one Xvfb +
-evilwm, so that each is measured beside the others on the same machine state.
+evilwm (started as the end-to-end cases start theirs, by tests/e2e/with-x.sh), so that each is
+measured beside the others on the same machine state.
 
-    bench/launch.py [--runs N] [--display N] [--no-relaunch] PROGRAM [PROGRAM ...]
+    bench/launch.py [--runs N] [--size WxH] [--no-relaunch] PROGRAM [PROGRAM ...]
 
 Each PROGRAM is a pelk binary (or, for the floor, any program that maps a window whose title
 contains "Luncher"; give it as floor:PATH to skip the game and the relaunch). Prints, per program,
@@ -22,6 +23,7 @@ import shutil
 import signal
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -59,8 +61,8 @@ ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
 
 class Screen:
-    def __init__(self, display):
-        self.name = f":{display}"
+    def __init__(self, name):
+        self.name = name
         self.dpy = x11.XOpenDisplay(self.name.encode())
         if not self.dpy:
             raise SystemExit(f"cannot open display {self.name}")
@@ -204,29 +206,20 @@ def one_run(screen, exe, size, floor, relaunch, work):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=15)
-    ap.add_argument("--display", type=int, default=int(os.environ.get("PELK_BENCH_DISPLAY", 71)))
     ap.add_argument("--size", default="1280x1024")
     ap.add_argument("--no-relaunch", action="store_true")
     ap.add_argument("programs", nargs="+")
     args = ap.parse_args()
     size = tuple(int(v) for v in args.size.split("x"))
-    name = f":{args.display}"
-    xvfb = subprocess.Popen(["Xvfb", name, "-screen", "0", f"{args.size}x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wm = None
+    if os.environ.get("PELK_LAUNCH_SCREEN") != args.size:
+        # Once more on a screen of its own of that size, with the window manager.
+        with_x = os.path.join(os.path.dirname(os.path.realpath(__file__)), "../tests/e2e/with-x.sh")
+        env = dict(os.environ, E2E_SIZE=args.size, PELK_LAUNCH_SCREEN=args.size)
+        os.execve(with_x, [with_x, os.path.realpath(__file__), *sys.argv[1:]], env)
+    name = os.environ["DISPLAY"]
     work = tempfile.mkdtemp(prefix="pelk-launch-")
     try:
-        deadline = time.monotonic() + 10
-        while subprocess.call(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL) != 0:
-            if time.monotonic() > deadline:
-                raise SystemExit("Xvfb did not start")
-            time.sleep(0.05)
-        wm = subprocess.Popen(["evilwm", "-fn", "fixed", "-bw", "0"],
-                              env=dict(os.environ, DISPLAY=name), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
-        screen = Screen(args.display)
+        screen = Screen(name)
         programs = []
         for p in args.programs:
             floor = p.startswith("floor:")
@@ -250,10 +243,6 @@ def main():
     finally:
         for exe, _ in [(os.path.realpath(p.split(":", 1)[-1]), 0) for p in args.programs]:
             end_all(name, exe)
-        for p in (wm, xvfb):
-            if p is not None:
-                p.terminate()
-                p.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -4,8 +4,9 @@
 #
 #   bench/play.sh PELK [WxH ...]        (default sizes: 640x480 1280x1024 1920x1080 3840x2160)
 #
-# Environment: PELK_BENCH_DISPLAY (X display number, default 71), PELK_BENCH_SECONDS (play time,
-# default 10), PELK_PRESENTER (gpu or cpu, passed to the program).
+# Environment: PELK_BENCH_SECONDS (play time, default 10), PELK_PRESENTER (gpu or cpu, passed to
+# the program). Each size gets its own X server and window manager, started as the end-to-end
+# cases start theirs (tests/e2e/lib.sh).
 #
 # Figures:
 #   cpu%       utime + stime of all the program's threads over wall time, while playing
@@ -20,30 +21,9 @@ PELK=$(realpath "$1")
 shift
 SIZES=("$@")
 [ ${#SIZES[@]} -gt 0 ] || SIZES=(640x480 1280x1024 1920x1080 3840x2160)
-DISPLAY_NO=${PELK_BENCH_DISPLAY:-71}
 PLAY=${PELK_BENCH_SECONDS:-10}
 TICKS=$(getconf CLK_TCK)
-WORK=$(mktemp -d /tmp/pelk-bench-XXXXXX)
-PIDS=()
-
-cleanup() {
-  local pid
-  for pid in $(game_pids) "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  sleep 0.2
-  for pid in $(game_pids) "${PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# pelk processes on our display.
-game_pids() {
-  local pid
-  for pid in $(pgrep -x "$(basename "$PELK")"); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=:$DISPLAY_NO" && echo "$pid"
-  done
-}
+. "$(dirname "$0")/../tests/e2e/lib.sh" "$PELK" bench
 
 # wait_window NAME SECONDS [NOT_PID]: prints the id of the first visible window called NAME
 # (of a process other than NOT_PID).
@@ -77,18 +57,8 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 printf '%-10s %-9s %6s %9s %9s %4s %9s %9s\n' size presenter 'cpu%' 'passes/s' VmHWM gl \
   launcher relaunch
 for size in "${SIZES[@]}"; do
-  export DISPLAY=:$DISPLAY_NO
-  Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  xvfb=$!
-  deadline=$(($(now_ms) + 10000))
-  until xdpyinfo >/dev/null 2>&1; do
-    [ "$(now_ms)" -lt "$deadline" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.05
-  done
-  evilwm -fn fixed -bw 0 >/dev/null 2>&1 &
-  wm=$!
-  PIDS=("$xvfb" "$wm")
-  sleep 0.3
+  SIZE=$size
+  start_x
 
   (cd "$WORK" && exec "$PELK" >"$WORK/pelk.log" 2>&1) &
   start=$(now_ms)
@@ -138,8 +108,9 @@ for size in "${SIZES[@]}"; do
 
   printf '%-10s %-9s %6s %9s %9s %4s %9s %9s\n' "$size" "${PELK_PRESENTER:-auto}" "$cpu" \
     "$passes" "$hwm" "$gl" "$launched" "$relaunch"
-  for p in $(game_pids); do kill "$p" 2>/dev/null; done
-  kill "$wm" "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-  sleep 0.3
+  for p in $(pelk_pids); do
+    kill "$p" 2>/dev/null
+    wait_gone "$p" 5 || kill -9 "$p" 2>/dev/null
+  done
+  stop_x
 done

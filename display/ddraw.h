@@ -15,6 +15,11 @@ struct SDL_Surface;
 
 namespace pelk {
 
+// A colour as the game gives it: r + 256 g + 65536 b.
+constexpr std::int32_t RGB(std::int32_t r, std::int32_t g, std::int32_t b) {
+  return r + 256 * g + 65536 * b;
+}
+
 // Surface description flags and capabilities (the values the game passes).
 constexpr std::int32_t DDSD_CAPS = 1;
 constexpr std::int32_t DDSD_HEIGHT = 2;
@@ -46,11 +51,12 @@ struct RECT {
 };
 
 struct DDSCAPS2 {
-  std::int32_t lCaps = 0, lCaps2 = 0, lCaps3 = 0, lCaps4 = 0;
+  std::int32_t lCaps = 0;
 };
 
+// A colour key of one colour (an RGB565 value).
 struct DDCOLORKEY {
-  std::int32_t low = 0, high = 0;
+  std::int32_t low = 0;
 };
 
 struct DDSURFACEDESC2 {
@@ -69,7 +75,7 @@ class DirectDrawSurface7 {
   DirectDrawSurface7(const DirectDrawSurface7&) = delete;
   DirectDrawSurface7& operator=(const DirectDrawSurface7&) = delete;
 
-  // Colours are RGB(r, g, b) = r + 256 g + 65536 b, matched to RGB565 by SDL_MapRGB.
+  // Colours are RGB(r, g, b), matched to RGB565 by SDL_MapRGB.
   void SetFillColor(std::int32_t color);
   void SetForeColor(std::int32_t color);
   // Pixels from (x1, y1) up to but not including (x2, y2): a one-pixel border in the fore
@@ -129,8 +135,6 @@ class DirectDraw7 {
   // Gives the desktop back (leaves full screen) while keeping the objects; for the restore hook
   // that runs when the program ends with the display still held.
   void leaveFullScreen();
-  // True once SetDisplayMode has succeeded and until the object goes.
-  bool displaySet() const;
 
  private:
   friend class DirectX7;

@@ -56,9 +56,8 @@ DirectDraw7::~DirectDraw7() {
   if (p_->flipper) p_->flipper->shutdown();
 }
 
-void DirectDraw7::SetCooperativeLevel(Window& window, std::int32_t flags) {
+void DirectDraw7::SetCooperativeLevel(Window& window, std::int32_t /*flags*/) {
   p_->window = &window;
-  p_->cooperativeFlags = flags;
 }
 
 void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp,
@@ -76,10 +75,6 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::i
   } catch (const std::runtime_error& e) {
     throw DisplayError(e.what());
   }
-}
-
-bool DirectDraw7::displaySet() const {
-  return p_->flipper != nullptr;
 }
 
 void DirectDraw7::leaveFullScreen() {

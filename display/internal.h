@@ -14,8 +14,11 @@ namespace pelk {
 
 // Largest surface side we create or load.
 constexpr int kMaxSurfaceSide = 8192;
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // Shows frames through the system's presenter and holds the pass rate at 60 per second. Owned
 // by the DirectDraw7 object; the primary surface refers to it weakly, so releasing dd ends
@@ -61,9 +64,8 @@ struct PendingBox {
 struct DirectDrawSurface7::Private {
   enum class Kind { kOffscreen, kPrimary, kBackBuffer };
   Kind kind = Kind::kOffscreen;
-  std::uint32_t fillRgb = 0;  // colours as the game gave them (r + 256 g + 65536 b)
-  std::uint32_t foreRgb = 0;
-  Uint32 fill = 0;  // the same, mapped to RGB565
+  std::uint32_t foreRgb = 0;  // the fore colour as the game gave it (r + 256 g + 65536 b)
+  Uint32 fill = 0;            // the fill and fore colours mapped to RGB565
   Uint32 fore = 0;
   bool dcOut = false;
   KeySpans key;                              // for copies from this surface
@@ -74,7 +76,6 @@ struct DirectDrawSurface7::Private {
 
 struct DirectDraw7::Private {
   Window* window = nullptr;
-  std::int32_t cooperativeFlags = 0;
   std::shared_ptr<Flipper> flipper;
 };
 

@@ -42,7 +42,7 @@ bool initdisplay(Window& window) {
       if (auto d = held.lock()) d->leaveFullScreen();
       sys().ShowCursor(true);
     });
-    dd->SetDisplayMode(640, 480, 16, 0, 0);
+    dd->SetDisplayMode(kScreenW, kScreenH, 16, 0, 0);
     DDSURFACEDESC2 desc;
     desc.lFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.lBackBufferCount = 1;
@@ -67,11 +67,6 @@ void releasedisplay() {
 }
 
 namespace {
-
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // Opens a regular file for the decoder once its header passed the check; a FIFO, a device or a
 // folder is never opened for reading (a FIFO's open would wait for a writer). None otherwise.
@@ -140,7 +135,7 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
       }
     }
     surface->ReleaseDC(dc);
-    surface->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
+    surface->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
     surface->prepareCopies();
     return surface;
   } catch (...) {

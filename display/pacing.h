@@ -36,20 +36,16 @@ class FramePacer {
     if (late || clockJumped || onBeat || !std::isfinite(now)) {
       base_ = now;
       n_ = 0;
-      ++rebases_;
       return;
     }
     if (now < deadline) clock.sleepUntil(deadline);
   }
-
-  long rebases() const { return rebases_; }
 
  private:
   double snap_;
   bool started_ = false;
   double base_ = 0;
   long n_ = 0;
-  long rebases_ = 0;
 };
 
 }  // namespace pelk

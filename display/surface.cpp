@@ -188,8 +188,7 @@ DirectDrawSurface7::~DirectDrawSurface7() {
 }
 
 void DirectDrawSurface7::SetFillColor(std::int32_t color) {
-  p_->fillRgb = static_cast<std::uint32_t>(color);
-  const SDL_Color c = gameColor(p_->fillRgb);
+  const SDL_Color c = gameColor(static_cast<std::uint32_t>(color));
   p_->fill = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
 }
 
@@ -308,12 +307,6 @@ void DirectDrawSurface7::ReleaseDC(SDL_Surface* dc) {
   p_->dcOut = false;
 }
 
-SDL_Surface* DirectDrawSurface7::sdl() const {
-  p_->key.valid = false;  // whoever takes it may change the pixels
-  settle();
-  return surface_;
-}
-
 void DirectDrawSurface7::prepareCopies() {
   settle();
   buildSpans(surface_, p_->key);
@@ -323,23 +316,6 @@ void DirectDrawSurface7::settle() const {
   const DirectDrawSurface7& owner =
       p_->kind == Private::Kind::kPrimary && p_->back ? *p_->back : *this;
   paintPending(owner.surface_, owner.p_->pending);
-}
-
-int DirectDrawSurface7::width() const {
-  return surface_->w;
-}
-int DirectDrawSurface7::height() const {
-  return surface_->h;
-}
-
-std::uint16_t DirectDrawSurface7::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) {
-    throw DisplayError("pixel: outside the surface");
-  }
-  settle();
-  std::uint16_t v;
-  std::memcpy(&v, static_cast<const char*>(surface_->pixels) + y * surface_->pitch + x * 2, 2);
-  return v;
 }
 
 }  // namespace pelk

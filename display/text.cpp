@@ -11,41 +11,16 @@
 #include <utility>
 
 #include "internal.h"
+#include "textfont.h"
 
 namespace pelk::text {
-namespace {
-
-// Point size at 72 dpi, i.e. pixels: lines 13 px high, "COUNT" 43 px wide in DejaVu Sans
-// Bold, so it fits over a 50 px gauge.
-constexpr int kFontSize = 11;
-constexpr std::size_t kCacheSize = 32;
-
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-struct Font {
-  std::string overridePath;
-  bool tried = false;
-  bool reported = false;
-  std::string path;
-  TTF_Font* font = nullptr;
-  std::deque<std::pair<std::string, SurfacePtr>> cache;  // most recent first
-
-  ~Font() { close(); }
-  void close() {
-    cache.clear();
-    if (font != nullptr && TTF_WasInit()) TTF_CloseFont(font);
-    font = nullptr;
-    tried = false;
-  }
-};
 
 Font& state() {
   static Font f;
   return f;
 }
+
+namespace {
 
 // The file of the best bold sans-serif face fontconfig knows, and whether it is bold itself.
 std::string findFont(bool& isBold) {
@@ -70,6 +45,8 @@ std::string findFont(bool& isBold) {
   FcPatternDestroy(pattern);
   return file;
 }
+
+}  // namespace
 
 TTF_Font* font() {
   Font& f = state();
@@ -99,6 +76,8 @@ TTF_Font* font() {
   }
   return f.font;
 }
+
+namespace {
 
 // The text rendered solid: an 8-bit surface whose index 0 is the keyed background and
 // index 1 the letters.
@@ -138,27 +117,6 @@ void draw(SDL_Surface* dst, std::int64_t x, std::int64_t y, std::string_view tex
     SDL_SetPaletteColors(s->format->palette, &color, 1, 1);
   }
   blitClipped(s, 0, 0, s->w, s->h, dst, x, y);
-}
-
-std::string fontFile() {
-  font();
-  return state().path;
-}
-
-void setFontFile(const std::string& path) {
-  Font& f = state();
-  f.close();
-  f.overridePath = path;
-  f.reported = false;
-}
-
-SDL_Point size(std::string_view text) {
-  TTF_Font* ttf = font();
-  SDL_Point p{0, 0};
-  if (ttf == nullptr || text.empty()) return p;
-  const std::string s(text);
-  if (TTF_SizeUTF8(ttf, s.c_str(), &p.x, &p.y) != 0) return SDL_Point{0, 0};
-  return p;
 }
 
 }  // namespace pelk::text

@@ -12,9 +12,6 @@
 namespace pelk {
 namespace {
 
-constexpr std::int32_t RGB(std::int32_t r, std::int32_t g, std::int32_t b) {
-  return r + 256 * g + 65536 * b;
-}
 constexpr std::int32_t kWhite = RGB(255, 255, 255);
 constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kCountColor = RGB(0, 255, 184);
@@ -37,13 +34,38 @@ void GameView::Show() {
     if (window_ && window_->isOpen()) window_->Show();
     return;
   }
-  loaded_ = true;
-  window_ = sys().createGameWindow(*this);
+  openWindow();
   Form_Load();
 }
 
+bool GameView::step() {
+  if (!yield()) return false;
+  onePass();
+  return true;
+}
+
+void GameView::openWindow() {
+  loaded_ = true;
+  window_ = sys().createGameWindow(*this);
+}
+
 void GameView::Form_Load() {
-  // 1-2. The keyboard: our own root object, the input object, the system keyboard.
+  startUp();
+  frameLoop();
+}
+
+void GameView::startUp() {
+  openKeyboard();
+  const bool displayOk = openDisplay();
+  readSettings();
+  loadPictures(displayOk);
+  st.pulse = 255;
+  st.pose = 1;
+  st.movestep = 20;
+}
+
+// Our own root object, the input object, the system keyboard.
+void GameView::openKeyboard() {
   st.inputdx = std::make_shared<DirectX7>();
   st.di = st.inputdx->DirectInputCreate();
   if (!st.di || !window_) {
@@ -59,88 +81,111 @@ void GameView::Form_Load() {
     sys().messageBox(std::string("키보드를 사용할 수 없습니다: ") + e.what());
     endProgramNow();
   }
+}
 
-  // 3-5. The display, and our own cursor instead of the system's.
-  const bool displayOk = createdx() && initdisplay(*window_);
+// The display, and our own cursor instead of the system's. A failure is told after the
+// pictures have been tried, so that one message names everything that is missing.
+bool GameView::openDisplay() {
+  const bool ok = createdx() && initdisplay(*window_);
   sys().ShowCursor(false);
+  return ok;
+}
 
-  // 6. The settings, COUNT SPEED first, read once. The launcher refuses text that is not a
-  // number before it opens the game, so a refusal here means the launcher was bypassed.
+// The settings, COUNT SPEED first, read once. The launcher refuses text that is not a number
+// before it opens the game, so a refusal here means the launcher was bypassed. Mouse positions
+// arrive in back-buffer pixels; the cursor starts in the middle.
+void GameView::readSettings() {
   const auto count = parseSetting(opener_.Text2(), opener_.decimalPoint());
   const auto time = parseSetting(opener_.Text1(), opener_.decimalPoint());
   if (!count || !time) failAndEnd(std::string(kSettingsNotNumbers));
   st.countspeed = *count;
   st.timespeed = *time;
+  st.mousex = kScreenW / 2;
+  st.mousey = kScreenH / 2;
+}
 
-  // 7-8. Mouse positions arrive in back-buffer pixels; the cursor starts in the middle.
-  st.mousex = 320;
-  st.mousey = 240;
-
-  // 9. The five pictures, from the data folder beside the executable.
+// The five pictures, from the data folder.
+void GameView::loadPictures(bool displayOk) {
   const std::string folder = sys().dataFolder();
+  const struct {
+    const char* file;
+    std::shared_ptr<DirectDrawSurface7>& surface;
+  } pictures[] = {{"pelk.bmp", st.spritesurf},
+                  {"background.bmp", st.backsurf},
+                  {"menu.bmp", st.menusurf},
+                  {"clear.bmp", st.clearsurf},
+                  {"fail.bmp", st.failsurf}};
   std::string failed;
-  auto load = [&](const char* path) {
-    auto surface = loadbitmap(dd, folder + path, 1, 1, 1);
-    if (!surface) failed += std::string("\n") + folder + path;
-    return surface;
-  };
-  st.spritesurf = load("/gamedata/images/pelk.bmp");
+  for (const auto& picture : pictures) {
+    const std::string path = folder + "/gamedata/images/" + picture.file;
+    picture.surface = loadbitmap(dd, path, 1, 1, 1);
+    if (!picture.surface) failed += "\n" + path;
+  }
   st.spritew = 299;
   st.spriteh = 243;
   st.targetx = 200;
   st.targety = 137;
-  st.backsurf = load("/gamedata/images/background.bmp");
   st.backw = 540;
   st.backh = 480;
-  st.menusurf = load("/gamedata/images/menu.bmp");
   st.menuw = 145;
   st.menuh = 480;
-  st.clearsurf = load("/gamedata/images/clear.bmp");
   st.overlayw = 292;
   st.overlayh = 117;
-  st.failsurf = load("/gamedata/images/fail.bmp");
   if (!displayOk) failAndEnd("화면을 640 × 480으로 설정할 수 없습니다.");
   if (!failed.empty()) failAndEnd("그림 파일을 읽을 수 없습니다:" + failed);
-
-  // 10-11.
-  st.pulse = 255;
-  st.pose = 1;
-  st.movestep = 20;
-  frameLoop();
 }
 
 void GameView::frameLoop() {
-  for (;;) {
-    ++passes;
-    flipped = false;
-    if (sys().DoEvents() == 0) return;
-    if (quit == 1) continue;
-    try {
-      enterkey();
-      backbuffer->SetFillColor(kWhite);
-      backbuffer->DrawBox(0, 0, kScreenW, kScreenH);
-      displayscreen();
-      backbuffer->SetFillColor(RGB(st.pulse, st.pulse, kCursorBlue));
-      backbuffer->DrawBox(st.mousex, st.mousey, st.mousex + kCursorSide, st.mousey + kCursorSide);
-      if (st.pushcount > kCountGoal) st.endframes += 1;
-      primary->Flip(backbuffer.get(), 0);
-      flipped = true;
-    } catch (const std::runtime_error& e) {  // a failed keyboard read or drawing operation
-      failAndEnd(std::string("게임을 계속할 수 없습니다: ") + e.what());
-    }
-    if (st.timecount < kTimeLimit && st.pushcount < kCountGoal) st.timecount += st.timespeed;
-    if (quit == 1) {
-      releasedisplay();
-      endProgramNow();
-    }
-    if (st.pulse == kPulseHigh) {
-      st.pulsefalling = 1;
-    } else if (st.pulse == kPulseLow) {
-      st.pulsefalling = 0;
-    }
-    st.pulse += st.pulsefalling == 1 ? -kPulseStep : kPulseStep;
-    if (onPassEnd) onPassEnd();
+  while (step()) {
   }
+}
+
+// Runs the pending events of the program's windows (the mouse handlers run only here); false
+// once none of them is open.
+bool GameView::yield() {
+  return sys().DoEvents() != 0;
+}
+
+void GameView::onePass() {
+  if (quit == 1) return;
+  try {
+    enterkey();
+    composeFrame();
+    if (st.pushcount > kCountGoal) st.endframes += 1;
+    primary->Flip(backbuffer.get(), 0);
+  } catch (const std::runtime_error& e) {  // a failed keyboard read or drawing operation
+    failAndEnd(std::string("게임을 계속할 수 없습니다: ") + e.what());
+  }
+  timeStep();
+  if (quit == 1) {
+    releasedisplay();
+    endProgramNow();
+  }
+  pulseStep();
+}
+
+// A white screen, the game's picture, the cursor square on top.
+void GameView::composeFrame() {
+  backbuffer->SetFillColor(kWhite);
+  backbuffer->DrawBox(0, 0, kScreenW, kScreenH);
+  displayscreen();
+  backbuffer->SetFillColor(RGB(st.pulse, st.pulse, kCursorBlue));
+  backbuffer->DrawBox(st.mousex, st.mousey, st.mousex + kCursorSide, st.mousey + kCursorSide);
+}
+
+// The clock runs until either counter reaches its goal.
+void GameView::timeStep() {
+  if (st.timecount < kTimeLimit && st.pushcount < kCountGoal) st.timecount += st.timespeed;
+}
+
+// The cursor square's blue-white pulse, down to 100 and back up to 255.
+void GameView::pulseStep() {
+  if (st.pulse == kPulseHigh) {
+    st.pulsefalling = 1;
+  } else if (st.pulse == kPulseLow) {
+    st.pulsefalling = 0;
+  }
+  st.pulse += st.pulsefalling == 1 ? -kPulseStep : kPulseStep;
 }
 
 void GameView::displayscreen() {

@@ -2,7 +2,6 @@
 // The game view `game`: the full-screen window that plays the whole game inside its load
 // handler, one frame per pass of its frame loop.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,8 +14,6 @@ namespace pelk {
 // The start-up message when the keyboard cannot be had.
 inline constexpr std::string_view kInputInitFailed =
     "다이렉트 인풋의 초기화에 실패했습니다., 다이렉트 X가 제대로 설치되어있는지 확인해 주십시오.";
-// The launcher's message for a setting that is not a number.
-inline constexpr std::string_view kSettingsNotNumbers = "ERROR : 설정창엔 숫자만 들어가야 합니다.";
 
 class GameView : public GameViewEvents, public GameViewHandle {
  public:
@@ -26,6 +23,17 @@ class GameView : public GameViewEvents, public GameViewHandle {
   // First call opens the window and runs Form_Load, i.e. the whole game; later calls only show
   // the window.
   void Show() override;
+
+  // One turn of the frame loop: the yield, then one pass. False where the loop ends (no window
+  // of the program is open any more).
+  bool step();
+  // Show's first call without the frame loop, for a caller that runs the passes itself with
+  // step() (the headless runner): opens the window and runs Form_Load's start-up.
+  void start() {
+    if (loaded_) return;
+    openWindow();
+    startUp();
+  }
 
   // Handlers of the window.
   void Form_Load();
@@ -47,14 +55,22 @@ class GameView : public GameViewEvents, public GameViewHandle {
   GameState st;
   std::int32_t quit = 0;
 
-  // Observation, for the headless runner: passes begun, whether the current pass has flipped,
-  // and a hook run after every pass that got to its end.
-  long passes = 0;
-  bool flipped = false;
-  std::function<void()> onPassEnd;
-
  private:
+  void openWindow();
+  // Form_Load's steps, in order.
+  void startUp();
+  void openKeyboard();
+  bool openDisplay();
+  void readSettings();
+  void loadPictures(bool displayOk);
+
+  // The frame loop: step() until no window of the program is open.
   void frameLoop();
+  bool yield();
+  void onePass();
+  void composeFrame();
+  void timeStep();
+  void pulseStep();
   // Releases what the display holds, tells the player why, and ends the program.
   [[noreturn]] void failAndEnd(const std::string& message);
 

@@ -11,9 +11,6 @@
 
 namespace pelk {
 
-// Screen.
-constexpr std::int32_t kScreenW = 640;
-constexpr std::int32_t kScreenH = 480;
 // Counters.
 constexpr double kCountGoal = 300;
 constexpr double kTimeLimit = 300;

@@ -65,13 +65,20 @@ QWidget* panel(QWidget* parent, const char* name, const QRect& rect) {
   return w;
 }
 
+// Names and places a control; its clicks stay its own.
+template <typename Control>
+Control* control(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
+  auto* c = new Control(text, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setGeometry(rect);
+  c->setAttribute(Qt::WA_NoMousePropagation);
+  return c;
+}
+
 QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(rect);
+  auto* b = control<QPushButton>(parent, name, rect, text);
   b->setFocusPolicy(Qt::StrongFocus);
   b->setAutoDefault(true);  // Enter clicks the focused button, as Space does
-  b->setAttribute(Qt::WA_NoMousePropagation);
   return b;
 }
 
@@ -84,11 +91,7 @@ QPixmap picture(const char* name, qreal pixelRatio) {
 }
 
 QLineEdit* textBox(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
-  auto* t = new QLineEdit(text, parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setGeometry(rect);
-  t->setAttribute(Qt::WA_NoMousePropagation);
-  return t;
+  return control<QLineEdit>(parent, name, rect, text);
 }
 
 }  // namespace
@@ -315,7 +318,8 @@ void Opener::buildControls() {
   label10->setFont(gulim(9, true));
   label10->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   new Caption(frame2_, "Label11", twips(120, 480, 3615, 255),
-              QStringLiteral("ERROR : 설정창엔 숫자만 들어가야 합니다."));
+              QString::fromUtf8(kSettingsNotNumbers.data(),
+                                static_cast<qsizetype>(kSettingsNotNumbers.size())));
   auto* label12 =
       new Caption(frame2_, "Label12", twips(1440, 960, 1095, 255), QStringLiteral("확 인"));
   label12->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

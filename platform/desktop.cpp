@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -17,16 +16,13 @@
 #include <string_view>
 #include <thread>
 
+#include "datafolder.h"
 #include "gamepad.h"
 #include "keylatch.h"
 #include "lifecycle.h"
 #include "present.h"
 #include "scancodes.h"
 #include "windowmode.h"
-
-#ifndef PELK_INSTALL_DATADIR
-#define PELK_INSTALL_DATADIR "/usr/share/pelk"
-#endif
 
 namespace pelk {
 namespace {
@@ -112,18 +108,16 @@ struct DesktopSystem::Private {
   // While the CPU presenter shows the game, pointer positions arrive in window pixels and are
   // mapped here as the GPU presenter's renderer maps them.
   bool cpuPresenting = false;
+  Gamepads pads;
 
-  void toFrame(Uint32 windowId, Sint32& x, Sint32& y) const {
+  void toFrame(SDL_Window* w, Sint32& x, Sint32& y) const {
     if (!cpuPresenting) return;
-    SDL_Window* w = SDL_GetWindowFromID(windowId);
-    if (w == nullptr) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(w, &ww, &wh);
     const SDL_Point p = pelk::toFrame(letterbox(ww, wh), x, y);
     x = p.x;
     y = p.y;
   }
-  Gamepads pads;
 
   // Alt+Enter took the game window out of full screen.
   bool windowed = false;
@@ -153,6 +147,14 @@ struct DesktopSystem::Private {
     if (cursorShown == static_cast<int>(show)) return;
     cursorShown = show;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  // A pointer event on the game window, at (x, y) in window coordinates, to its handler.
+  void pointer(SdlWindow& game, void (GameViewEvents::*handler)(int, int, float, float), int button,
+               Sint32 x, Sint32 y) const {
+    toFrame(game.sdl(), x, y);
+    (game.events().*handler)(button, shiftOf(SDL_GetModState()), static_cast<float>(x),
+                             static_cast<float>(y));
   }
 };
 
@@ -193,19 +195,15 @@ int DesktopSystem::DoEvents() {
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
-            p_->toFrame(e.motion.windowID, e.motion.x, e.motion.y);
-            g->events().Form_MouseMove(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
-                                       static_cast<float>(e.motion.x),
-                                       static_cast<float>(e.motion.y));
+            p_->pointer(*g, &GameViewEvents::Form_MouseMove, buttonsOf(e.motion.state), e.motion.x,
+                        e.motion.y);
             p_->updateCursor();
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == g->id()) {
-            p_->toFrame(e.button.windowID, e.button.x, e.button.y);
-            g->events().Form_MouseDown(buttonOf(e.button.button), shiftOf(SDL_GetModState()),
-                                       static_cast<float>(e.button.x),
-                                       static_cast<float>(e.button.y));
+            p_->pointer(*g, &GameViewEvents::Form_MouseDown, buttonOf(e.button.button), e.button.x,
+                        e.button.y);
           }
           break;
         case SDL_KEYDOWN:
@@ -243,9 +241,9 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
   if (!initSdl()) return nullptr;
   // Made full screen already, so that it maps covering the screen rather than at 640 x 480
   // first.
-  SDL_Window* w =
-      SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* w = SDL_CreateWindow(
+      "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
+      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (w == nullptr) {
     std::fprintf(stderr, "pelk: SDL_CreateWindow: %s\n", SDL_GetError());
     return nullptr;
@@ -313,20 +311,10 @@ std::string DesktopSystem::exePath() {
   return QCoreApplication::applicationFilePath().toStdString();
 }
 
-std::string DesktopSystem::exeFolder() {
-  return QCoreApplication::applicationDirPath().toStdString();
-}
-
 std::string DesktopSystem::dataFolder() {
-  // Beside the executable (the build tree, a portable folder), then the installed layout
-  // relative to it (bin/../share/pelk), then the data folder the build was configured for.
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  for (const QString& dir : {exeDir, exeDir + "/../share/pelk", QString(PELK_INSTALL_DATADIR)}) {
-    if (QFileInfo(dir + "/gamedata/images/pelk.bmp").isFile()) {
-      return QDir::cleanPath(dir).toStdString();
-    }
-  }
-  return exeDir.toStdString();
+  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const std::string found = findDataFolder(exeDir);
+  return found.empty() ? exeDir : found;
 }
 
 bool DesktopSystem::startProgram(const std::string& path) {

@@ -21,7 +21,6 @@ class DesktopSystem : public System {
   bool keyboardState(KeyState& out) override;
   void ShowCursor(bool show) override;
   std::string exePath() override;
-  std::string exeFolder() override;
   std::string dataFolder() override;
   bool startProgram(const std::string& path) override;
   bool openUrl(const std::string& url) override;

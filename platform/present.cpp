@@ -19,8 +19,8 @@
 namespace pelk {
 namespace {
 
-constexpr int kW = FramePresenter::kWidth;
-constexpr int kH = FramePresenter::kHeight;
+constexpr int kW = kScreenW;
+constexpr int kH = kScreenH;
 
 [[noreturn]] void fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());

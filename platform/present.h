@@ -41,7 +41,7 @@ class FrameScaler {
   // bytes apart); the borders and the other rows are left alone. Returns the output rows
   // written, as a rectangle of the letterbox's width.
   SDL_Rect scale(const std::uint16_t* frame, int framePitch, void* out, int outPitch,
-                 int firstRow = 0, int endRow = 480);
+                 int firstRow = 0, int endRow = kScreenH);
   // Paints everything outside the letterbox black.
   void paintBorders(void* out, int outPitch) const;
 

@@ -6,6 +6,10 @@
 
 namespace pelk {
 
+// What the launcher's error panel says of a setting that is not a number; the game view says the
+// same if such a setting reaches it.
+inline constexpr std::string_view kSettingsNotNumbers = "ERROR : 설정창엔 숫자만 들어가야 합니다.";
+
 // Accepts optional blanks, an optional sign, digits with at most one decimal separator (a point,
 // or the user's own separator), and an optional exponent; the value must be finite.
 // Anything else (empty text, "abc", "1,2,3", "nan", "inf", "1e999") gives no value.

@@ -14,6 +14,10 @@ struct SDL_Window;
 
 namespace pelk {
 
+// The game's screen: the back buffer and every frame presented, in pixels.
+constexpr int kScreenW = 640;
+constexpr int kScreenH = 480;
+
 // One byte per DirectInput key code; 0x80 for a key that is down, 0 for one that is up.
 using KeyState = std::array<std::uint8_t, 256>;
 
@@ -55,16 +59,13 @@ class Window {
   virtual SDL_Window* sdl() = 0;
 };
 
-// Shows the game's frames on its window in full screen: 640 x 480 RGB565 frames, scaled
-// nearest-neighbour to the screen with their aspect kept and black borders. Made once when the
-// display is set up; destroying it gives the desktop back (leaves full screen).
+// Shows the game's frames on its window in full screen: kScreenW x kScreenH RGB565 frames,
+// scaled nearest-neighbour to the screen with their aspect kept and black borders. Made once
+// when the display is set up; destroying it gives the desktop back (leaves full screen).
 class FramePresenter {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 480;
-
   virtual ~FramePresenter() = default;
-  // Shows one frame: kWidth x kHeight pixels, rows `pitch` bytes apart. The first frame also
+  // Shows one frame: kScreenW x kScreenH pixels, rows `pitch` bytes apart. The first frame also
   // brings the window up. Throws std::runtime_error when the window is gone or showing fails.
   virtual void present(const std::uint16_t* pixels, int pitch) = 0;
   // True where present() waits for a retrace that beats at about 60 Hz.
@@ -116,9 +117,8 @@ class System {
   // Shows or hides the system mouse pointer.
   virtual void ShowCursor(bool show) = 0;
 
-  // Full path of the running executable, and of the folder holding it (no trailing separator).
+  // Full path of the running executable.
   virtual std::string exePath() = 0;
-  virtual std::string exeFolder() = 0;
   // Folder that holds "gamedata/images": beside the executable if it is there, otherwise the
   // installed data folder.
   virtual std::string dataFolder() = 0;

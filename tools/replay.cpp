@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "game/runner.h"
+#include "headless/runner.h"
+#include "platform/datafolder.h"
 #include "platform/setting.h"
 
 namespace {
@@ -185,23 +186,25 @@ bool printChecksum(const std::string& name) {
   return true;
 }
 
-void printPass(const pelk::GameView& g) {
-  const auto& s = g.st;
+void printPass(const HeadlessRunner& r) {
+  const auto& s = r.game.st;
   std::printf(
       "pass=%ld pushcount=%.17g timecount=%.17g pose=%d movestep=%d spritex=%d spritey=%d "
       "endframes=%d pulse=%d pulsefalling=%d mousex=%d mousey=%d presented=%d\n",
-      g.passes, s.pushcount, s.timecount, s.pose, s.movestep, s.spritex, s.spritey, s.endframes,
-      s.pulse, s.pulsefalling, s.mousex, s.mousey, g.flipped ? 1 : 0);
+      r.passes(), s.pushcount, s.timecount, s.pose, s.movestep, s.spritex, s.spritey, s.endframes,
+      s.pulse, s.pulsefalling, s.mousex, s.mousey, r.flipped() ? 1 : 0);
 }
 
+// The program's own search from the folder of the pelk binary beside this tool's folder, then
+// the source tree.
 std::string dataFolder(const char* argv0) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
   const fs::path self = ec ? fs::path(argv0) : exe;
-  for (const fs::path& dir : {self.parent_path(), self.parent_path().parent_path(),
-                              fs::path(PELK_INSTALL_DATADIR), fs::path(PELK_SOURCE_DIR)}) {
-    if (fs::is_regular_file(dir / "gamedata/images/pelk.bmp", ec)) return dir.string();
+  for (const fs::path& dir : {self.parent_path().parent_path(), fs::path(PELK_SOURCE_DIR)}) {
+    const std::string found = pelk::findDataFolder(dir);
+    if (!found.empty()) return found;
   }
   fail("no gamedata/images folder found");
 }
@@ -222,7 +225,7 @@ int main(int argc, char** argv) {
   HeadlessRunner runner(dataFolder(argv[0]));
   runner.text1 = script.time;
   runner.text2 = script.count;
-  runner.game.onPassEnd = [&] { printPass(runner.game); };
+  runner.onPassEnd = [&] { printPass(runner); };
 
   std::size_t next = 0;  // next command
   long left = 0;         // passes left of the current pass command
@@ -251,8 +254,7 @@ int main(int argc, char** argv) {
       }
     }
     --left;
-    runner.system.keys.fill(0);
-    for (int k : keys) runner.system.keys[static_cast<std::size_t>(k)] = 0x80;
+    runner.system.pressKeys(keys);
     return true;
   });
 
@@ -261,23 +263,23 @@ int main(int argc, char** argv) {
     const Command& c = script.commands[next];
     std::fflush(stdout);
     fail("line " + std::to_string(c.line) + ": \"" + c.text + "\" comes after the game ended (" +
-         how + " in pass " + std::to_string(runner.game.passes) + ")");
+         how + " in pass " + std::to_string(runner.passes()) + ")");
   };
   switch (end) {
     case HeadlessRunner::End::Relaunch:
-      printPass(runner.game);
-      std::printf("relaunch pass=%ld\n", runner.game.passes);
+      printPass(runner);
+      std::printf("relaunch pass=%ld\n", runner.passes());
       afterTheEnd("relaunch");
       break;
     case HeadlessRunner::End::Quit:
-      if (runner.game.passes > 0) printPass(runner.game);
+      if (runner.passes() > 0) printPass(runner);
       for (const std::string& m : runner.system.messages) std::cerr << m << "\n";
-      std::printf("quit pass=%ld\n", runner.game.passes);
+      std::printf("quit pass=%ld\n", runner.passes());
       afterTheEnd("quit");
       break;
     case HeadlessRunner::End::Running:
     case HeadlessRunner::End::NoWindow:
-      std::printf("end pass=%ld\n", runner.game.passes - 1);
+      std::printf("end pass=%ld\n", runner.passes() - 1);
       break;
   }
   return 0;

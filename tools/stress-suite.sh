@@ -3,26 +3,21 @@
 # cores with two CPU-bound loops beside them, all cases of a build at once. Prints the passes
 # and failures of every case and a total per build; exits non-zero if anything failed.
 #
-#   tools/stress-suite.sh [N]        (default 5; builds build/test and build/asan first)
+#   tools/stress-suite.sh [N]        (default 5; builds the presets test and asan first)
 #
 # Environment: STRESS_CPUS (default 0,1), STRESS_JOBS (cases at once, default 12),
-# STRESS_BUILDS (default "build/test build/asan").
+# STRESS_PRESETS (default "test asan", of CMakePresets.json; each builds in build/PRESET).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 cpus=${STRESS_CPUS:-0,1}
 jobs=${STRESS_JOBS:-12}
-builds=(${STRESS_BUILDS:-build/test build/asan})
-
-configure() {  # build dir: the cmake arguments test.sh uses for it
-  case "$1" in
-    */asan) echo "-DCMAKE_BUILD_TYPE=Debug -DPELK_SANITIZE=ON" ;;
-    *) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
-  esac
-}
-for b in "${builds[@]}"; do
-  [ -f "$b/CMakeCache.txt" ] || cmake -S . -B "$b" $(configure "$b") >/dev/null
-  cmake --build "$b" -j"$(nproc)" >/dev/null
+presets=(${STRESS_PRESETS:-test asan})
+builds=()
+for p in "${presets[@]}"; do
+  cmake --preset "$p" >/dev/null
+  cmake --build --preset "$p" -j"$(nproc)" >/dev/null
+  builds+=("build/$p")
 done
 
 # Two busy loops on the same cores, for as long as we run.

@@ -2,11 +2,6 @@
 // text, flipped, and checked in a screenshot of the X screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -21,8 +16,6 @@
 #include "display/text.h"
 #include "support.h"
 
-extern char** environ;
-
 namespace pelk::testing {
 namespace {
 
@@ -30,32 +23,6 @@ using namespace std::chrono_literals;
 
 // How long a step may wait for the X server, the window manager or the screen.
 constexpr auto kDeadline = 60s;
-
-bool executable(const char* path) {
-  return access(path, X_OK) == 0;
-}
-
-pid_t spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(20ms);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  pid = -1;
-}
 
 struct Image {
   int w = 0, h = 0;
@@ -69,27 +36,12 @@ struct Image {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!executable("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"/usr/bin/evilwm", "/usr/bin/xwd", "/usr/bin/convert"}) {
-      ASSERT_TRUE(executable(tool)) << tool << " is needed beside Xvfb";
-    }
-    // Servers of other tests start at the same moment and may race us for a display number:
-    // a start that gives no working screen is tried again.
-    std::string why;
-    bool up = false;
-    for (int attempt = 0; attempt < 5 && !up; ++attempt) {
-      up = startX(why);
-      if (!up) {
-        std::fprintf(stderr, "no X screen with a window manager (try %d): %s\n", attempt + 1,
-                     why.c_str());
-        stop(wm);
-        stop(xvfb);
-      }
-    }
-    ASSERT_TRUE(up) << why;
+    // The X screen and its window manager come from tests/e2e/with-x.sh.
+    const char* d = std::getenv("DISPLAY");
+    ASSERT_TRUE(d != nullptr && *d != '\0') << "runs on the X screen of tests/e2e/with-x.sh";
+    display = d;
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
-
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     setSystem(&system);
     resetHeadlessScreen();
@@ -97,59 +49,6 @@ class Screen : public ::testing::Test {
                                  480, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
     window = std::make_unique<SdlWindow>(sdlWindow);
-  }
-
-  // Starts Xvfb on a display it picks itself and evilwm on it, and waits until the window
-  // manager has taken the screen (a busy machine may take seconds). False, saying why, if
-  // either ends or the deadline passes.
-  bool startX(std::string& why) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why = "no pipe";
-      return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    xvfb = spawn(
-        {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (xvfb > 0 && poll(&pfd, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      why = "Xvfb gave no display number";
-      return false;
-    }
-    display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    wm = spawn({"/usr/bin/evilwm", "-fn", "fixed", "-bw", "0"});
-    const std::string check = "/usr/bin/xprop -display " + display +
-                              " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    for (const auto end = std::chrono::steady_clock::now() + kDeadline;
-         std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (wm <= 0 || waitpid(wm, &status, WNOHANG) != 0) {
-        wm = -1;
-        why = "evilwm ended on " + display;
-        return false;
-      }
-      if (waitpid(xvfb, &status, WNOHANG) != 0) {
-        xvfb = -1;
-        why = "Xvfb on " + display + " ended";
-        return false;
-      }
-      if (std::system(check.c_str()) == 0) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    why = "evilwm did not take the screen of " + display + " within the deadline";
-    return false;
   }
 
   void TearDown() override {
@@ -160,8 +59,6 @@ class Screen : public ::testing::Test {
       // no longer name, and so not suppress.
       setSystem(nullptr);
     }
-    stop(wm);
-    stop(xvfb);
   }
 
   Image screenshot() {
@@ -199,7 +96,6 @@ class Screen : public ::testing::Test {
 
   HeadlessSystem system;
   std::string display;
-  pid_t xvfb = -1, wm = -1;
   SDL_Window* sdlWindow = nullptr;
   std::unique_ptr<SdlWindow> window;
   TempDir dir;

@@ -14,25 +14,12 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
+#include "tests/lib/pixels.h"
 
 namespace pelk::testing {
 
-constexpr std::int32_t RGB(int r, int g, int b) {
-  return r + 256 * g + 65536 * b;
-}
-
-// The RGB565 pixel of a colour: the top 5, 6 and 5 bits of red, green and blue.
-constexpr std::uint16_t rgb565(int r, int g, int b) {
-  return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
-class NullEvents : public GameViewEvents {
- public:
-  void Form_MouseMove(int, int, float, float) override {}
-  void Form_MouseDown(int, int, float, float) override {}
-  void closeRequested() override {}
-};
+using pelk::testing::rgb565;
 
 // A game window with an SDL window behind it.
 class SdlWindow : public Window {
@@ -67,7 +54,7 @@ class HeadlessDisplay : public ::testing::Test {
   }
 
   HeadlessSystem system;
-  NullEvents events;
+  NoGameEvents events;
   std::unique_ptr<Window> window;
 };
 

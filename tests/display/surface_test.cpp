@@ -142,7 +142,7 @@ class Blits : public Surfaces {
     for (int y = 0; y < 6; ++y) {
       for (int x = 0; x < 8; ++x) setPixel(*src, x, y, value(x, y));
     }
-    src->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
+    src->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
   }
   // 0 (keyed) on the diagonal, otherwise a value unique to (x, y).
   static std::uint16_t value(int x, int y) {
@@ -215,7 +215,7 @@ class Deferred : public Surfaces {
         setPixel(*p, x, y, hole ? 0 : static_cast<std::uint16_t>(0x0841 * ((x + 3 * y) % 31 + 1)));
       }
     }
-    p->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0, 0});
+    p->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
     p->prepareCopies();
     return p;
   }

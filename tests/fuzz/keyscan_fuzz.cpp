@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/runner.h"
+#include "headless/runner.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pelk::GameState& st = runner.game.st;
   double lastCount = 0, lastTime = 0;
   long pass = 0;
-  runner.game.onPassEnd = [&] {
+  runner.onPassEnd = [&] {
     ++pass;
     if (st.arrowhits != 0) fail(pass, "arrowhits is not 0 after a scan");
     if (st.lastarrowhits < 0 || st.lastarrowhits > 2) fail(pass, "more than two arrow hits");

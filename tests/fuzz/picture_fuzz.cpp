@@ -11,7 +11,7 @@
 
 #include "display/bmpheader.h"
 #include "display/minitdirectx.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
 
 namespace {
 

@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "display/minitdirectx.h"
-#include "game/runner.h"
+#include "headless/runner.h"
+#include "tests/lib/pixels.h"
 
 namespace pelk {
 namespace {
 
 constexpr int kLCtrl = 29, kEsc = 1, kLeft = 203, kRight = 205;
 
-std::uint16_t rgb565(int r, int g, int b) {
-  return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
+using testing::rgb565;
 const std::uint16_t kWhite565 = rgb565(255, 255, 255);
 const std::uint16_t kBlack565 = 0;
 const std::uint16_t kCount565 = rgb565(0, 255, 184);
@@ -39,7 +38,7 @@ class Frames : public ::testing::Test {
 TEST_F(Frames, OnePushUpMovesPoseAndCountBarInTheSamePass) {
   std::vector<std::uint16_t> at67, at68;
   std::vector<bool> poseMatches;
-  runner.game.onPassEnd = [&] {
+  runner.onPassEnd = [&] {
     at67.push_back(backbuffer->pixel(537, 67));
     at68.push_back(backbuffer->pixel(537, 68));
     // Every drawn pixel of the sprite's pose columns shows where the sprite stands (outside the
@@ -70,7 +69,7 @@ TEST_F(Frames, OnePushUpMovesPoseAndCountBarInTheSamePass) {
 
 TEST_F(Frames, CursorSquarePulses) {
   std::vector<std::uint16_t> inside, border;
-  runner.game.onPassEnd = [&] {
+  runner.onPassEnd = [&] {
     inside.push_back(backbuffer->pixel(325, 245));
     border.push_back(backbuffer->pixel(320, 240));
   };
@@ -116,7 +115,7 @@ TEST_F(Frames, SpriteGlides) {
   for (const Case& c : cases) {
     HeadlessRunner r{PELK_SOURCE_DIR};
     std::vector<std::pair<int, int>> pos;
-    r.game.onPassEnd = [&] { pos.emplace_back(r.game.st.spritex, r.game.st.spritey); };
+    r.onPassEnd = [&] { pos.emplace_back(r.game.st.spritex, r.game.st.spritey); };
     r.runKeys(c.keys);
     for (const auto& [pass, want] : c.at) {
       ASSERT_LE(static_cast<std::size_t>(pass), pos.size());
@@ -136,7 +135,7 @@ TEST_F(Frames, TimeRunsOutAfterTheRightNumberOfSteps) {
     r.text1 = c.speed;
     std::vector<double> time;
     std::vector<int> ends;
-    r.game.onPassEnd = [&] {
+    r.onPassEnd = [&] {
       time.push_back(r.game.st.timecount);
       ends.push_back(r.game.st.endframes);
     };
@@ -178,13 +177,13 @@ TEST_F(Frames, EndOfAGame) {
     auto keys = pushUps(c.pushUps);
     keys.resize(4000);
     long decided = 0;
-    r.game.onPassEnd = [&] {
-      if (decided == 0 && r.game.st.endframes > 0) decided = r.game.passes;
+    r.onPassEnd = [&] {
+      if (decided == 0 && r.game.st.endframes > 0) decided = r.passes();
     };
     EXPECT_EQ(r.runKeys(keys), HeadlessRunner::End::Relaunch) << c.count;
-    EXPECT_EQ(r.game.passes, c.relaunchPass) << c.count;
-    EXPECT_FALSE(r.game.flipped) << c.count;
-    EXPECT_EQ(r.game.passes - decided, c.shown) << c.count;
+    EXPECT_EQ(r.passes(), c.relaunchPass) << c.count;
+    EXPECT_FALSE(r.flipped()) << c.count;
+    EXPECT_EQ(r.passes() - decided, c.shown) << c.count;
     EXPECT_EQ(headlessScreen().presented, c.relaunchPass - 1) << c.count;
     EXPECT_EQ(r.system.started, std::vector<std::string>{r.system.exePath()}) << c.count;
     EXPECT_EQ(r.system.ends, 1);
@@ -219,7 +218,7 @@ TEST_F(Frames, GaugeLevels) {
     r.text1 = "0";
     r.text2 = c.count;
     std::vector<std::uint16_t> column;
-    r.game.onPassEnd = [&] {
+    r.onPassEnd = [&] {
       column.clear();
       for (int y = 0; y < 480; ++y) column.push_back(backbuffer->pixel(537, y));
     };
@@ -262,7 +261,7 @@ TEST_F(Frames, MenuHotSpot) {
     const auto want = c.relaunches ? HeadlessRunner::End::Relaunch : HeadlessRunner::End::Running;
     EXPECT_EQ(end, want) << c.x << "," << c.y << " button " << c.button;
     if (c.relaunches) {
-      EXPECT_EQ(r.game.passes, 3) << "at once, in the yield";
+      EXPECT_EQ(r.passes(), 3) << "at once, in the yield";
       EXPECT_EQ(r.system.started.size(), 1u);
     }
   }
@@ -277,7 +276,7 @@ TEST_F(Frames, HotSpotWorksDuringTheEndFrames) {
     return true;
   });
   EXPECT_EQ(end, HeadlessRunner::End::Relaunch);
-  EXPECT_EQ(runner.game.passes, 10);
+  EXPECT_EQ(runner.passes(), 10);
   EXPECT_EQ(st.endframes, 8);
 }
 
@@ -291,7 +290,7 @@ TEST_F(Frames, MouseMovesTheCursorSquare) {
   for (const Case& c : cases) {
     HeadlessRunner r{PELK_SOURCE_DIR};
     std::vector<std::pair<int, int>> seen;
-    r.game.onPassEnd = [&] { seen.emplace_back(r.game.st.mousex, r.game.st.mousey); };
+    r.onPassEnd = [&] { seen.emplace_back(r.game.st.mousex, r.game.st.mousey); };
     r.run([&](long pass) {
       if (pass == 2) r.system.pointer.push_back({false, 0, 0, c.x, c.y});
       return pass <= 2;
@@ -305,8 +304,8 @@ TEST_F(Frames, MouseMovesTheCursorSquare) {
 TEST_F(Frames, EscapeEndsWithoutANewCopy) {
   const auto end = runner.runKeys({{}, {}, {kEsc}, {}});
   EXPECT_EQ(end, HeadlessRunner::End::Quit);
-  EXPECT_EQ(runner.game.passes, 3);
-  EXPECT_TRUE(runner.game.flipped) << "the pass ends after its flip";
+  EXPECT_EQ(runner.passes(), 3);
+  EXPECT_TRUE(runner.flipped()) << "the pass ends after its flip";
   EXPECT_TRUE(runner.system.started.empty());
   EXPECT_EQ(runner.system.cursorShows, 1);
   EXPECT_EQ(primary, nullptr);
@@ -318,7 +317,7 @@ TEST_F(Frames, CloseRequestLeavesLikeEscape) {
     return true;
   });
   EXPECT_EQ(end, HeadlessRunner::End::Quit);
-  EXPECT_EQ(runner.game.passes, 2);
+  EXPECT_EQ(runner.passes(), 2);
   EXPECT_TRUE(runner.system.started.empty());
   EXPECT_EQ(dd, nullptr);
 }
@@ -333,7 +332,7 @@ TEST_F(Frames, LaterShowStartsNoSecondGame) {
     return pass <= 3;
   });
   EXPECT_EQ(shows, 1);
-  EXPECT_EQ(runner.game.passes, 4);
+  EXPECT_EQ(runner.passes(), 4);
 }
 
 class StartUpFailures : public ::testing::Test {
@@ -360,7 +359,7 @@ TEST_F(StartUpFailures, MissingOrBrokenPicturesAreNamedAndNoFrameRuns) {
   }
   HeadlessRunner r{dir.string()};
   EXPECT_EQ(r.runKeys({{}, {}}), HeadlessRunner::End::Quit);
-  EXPECT_EQ(r.game.passes, 0);
+  EXPECT_EQ(r.passes(), 0);
   ASSERT_EQ(r.system.messages.size(), 1u);
   EXPECT_NE(r.system.messages[0].find("fail.bmp"), std::string::npos);
   EXPECT_NE(r.system.messages[0].find("menu.bmp"), std::string::npos);
@@ -385,7 +384,7 @@ TEST_F(StartUpFailures, KeyboardFailingMidGameReleasesTheDisplay) {
     if (pass == 3) r.system.keyboardFails = true;
     return true;
   });
-  EXPECT_EQ(r.game.passes, 3);
+  EXPECT_EQ(r.passes(), 3);
   EXPECT_EQ(r.system.messages.size(), 1u);
   EXPECT_EQ(r.system.cursorShows, 1);
   EXPECT_EQ(primary, nullptr);
@@ -399,7 +398,7 @@ TEST_F(StartUpFailures, RelaunchThatCannotStartSaysSo) {
     return true;
   });
   EXPECT_EQ(end, HeadlessRunner::End::Quit);
-  EXPECT_EQ(r.game.passes, 2);
+  EXPECT_EQ(r.passes(), 2);
   ASSERT_EQ(r.system.messages.size(), 1u);
   EXPECT_NE(r.system.messages[0].find(r.system.exePath()), std::string::npos);
   EXPECT_EQ(r.system.ends, 1);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/runner.h"
+#include "headless/runner.h"
 #include "platform/gamepad.h"
 #include "platform/keylatch.h"
 
@@ -127,11 +127,11 @@ TEST_F(GamepadFrames, PushUpsAndNoise) {
 TEST_F(GamepadFrames, ShoulderGlidesFastAndStartLeaves) {
   HeadlessRunner r{PELK_SOURCE_DIR};
   std::vector<int> steps;
-  r.game.onPassEnd = [&] { steps.push_back(r.game.st.movestep); };
+  r.onPassEnd = [&] { steps.push_back(r.game.st.movestep); };
   const Pad shoulder{{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}}, start{{SDL_CONTROLLER_BUTTON_START}};
   EXPECT_EQ(play(r, {shoulder, rest, shoulder, start, rest}), HeadlessRunner::End::Quit);
   EXPECT_EQ(steps, (std::vector<int>{40, 10, 40})) << "the pass that leaves ends before its end";
-  EXPECT_EQ(r.game.passes, 4);
+  EXPECT_EQ(r.passes(), 4);
   EXPECT_TRUE(r.system.started.empty());
 }
 
@@ -139,7 +139,7 @@ TEST_F(GamepadFrames, UnpluggedMidGameThenPluggedAgain) {
   HeadlessRunner r{PELK_SOURCE_DIR};
   r.text1 = "0";
   std::vector<int> poses;
-  r.game.onPassEnd = [&] { poses.push_back(r.game.st.pose); };
+  r.onPassEnd = [&] { poses.push_back(r.game.st.pose); };
   const auto end = r.run([&](long pass) {
     // Pulled out while D-pad right is held: a Right that stuck would turn the keyboard's Left
     // of pass 4 into a push-up and leave the pose at 1.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/headless.h"
+#include "headless/headless.h"
 
 namespace pelk {
 namespace {
@@ -41,8 +41,7 @@ class KeyScan : public ::testing::Test {
   }
 
   void scan(const std::vector<int>& down) {
-    system.keys.fill(0);
-    for (int k : down) system.keys.at(static_cast<std::size_t>(k)) = 0x80;
+    system.pressKeys(down);
     game.enterkey();
   }
 

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/headless.h"
+#include "headless/headless.h"
 #include "platform/setting.h"
 
 using pelk::Opener;

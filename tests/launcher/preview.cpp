@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "headless/headless.h"
 #include "launcher/opener.h"
-#include "platform/headless.h"
 
 namespace {
 struct NoGame : pelk::GameViewHandle {

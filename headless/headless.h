@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "system.h"
+#include "platform/system.h"
 
 struct SDL_Surface;
 
@@ -26,6 +26,14 @@ struct HeadlessScreen {
 };
 HeadlessScreen& headlessScreen();
 void resetHeadlessScreen();
+
+// Events of a game window that no game view owns (a display test's window): they go nowhere.
+class NoGameEvents : public GameViewEvents {
+ public:
+  void Form_MouseMove(int, int, float, float) override {}
+  void Form_MouseDown(int, int, float, float) override {}
+  void closeRequested() override {}
+};
 
 class FakeClock : public Clock {
  public:
@@ -64,7 +72,6 @@ class HeadlessSystem : public System {
   bool keyboardState(KeyState& out) override;
   void ShowCursor(bool show) override;
   std::string exePath() override { return exeFolder_ + "/pelk"; }
-  std::string exeFolder() override { return exeFolder_; }
   std::string dataFolder() override { return dataFolder_.empty() ? exeFolder_ : dataFolder_; }
   bool startProgram(const std::string& path) override;
   bool openUrl(const std::string& url) override;
@@ -76,7 +83,6 @@ class HeadlessSystem : public System {
   KeyState keys{};                   // the snapshot every keyboard read returns
   std::deque<PointerEvent> pointer;  // delivered, in order, at the next DoEvents
   int otherWindows = 1;              // windows besides the game view (the launcher)
-  std::function<void()> onDoEvents;  // extra work of the pump (a test's Qt events)
   bool keyboardAvailable_ = true;
   bool cpuPresenter = false;
   bool keyboardFails = false;
@@ -96,7 +102,7 @@ class HeadlessSystem : public System {
   GameViewEvents* gameEvents = nullptr;
   int gameWindowsOpen = 0;
 
-  void pressKeys(std::initializer_list<int> codes);  // exactly these down, the rest up
+  void pressKeys(const std::vector<int>& codes);  // exactly these down, the rest up
 };
 
 }  // namespace pelk

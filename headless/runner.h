@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
-#include "platform/headless.h"
+#include "game/game.h"
+#include "headless/headless.h"
 
 namespace pelk {
 
@@ -32,14 +32,20 @@ class HeadlessRunner : public LauncherView {
   std::string decimalPoint() const override { return "."; }
   void Show() override { ++launcherShows; }
 
-  // Runs the game. `beforePass(n)` runs in the yield of pass n (1, 2, ...) before that pass's
-  // pointer events are delivered: it sets system.keys and queues system.pointer, and returns
-  // false to stop the run there.
+  // Runs the game. `beforePass(n)` runs right before the yield of pass n (1, 2, ...): it sets
+  // system.keys and queues system.pointer (delivered in that yield), and returns false to stop
+  // the run there.
   End run(const std::function<bool(long pass)>& beforePass);
 
   // Runs one pass per entry, with exactly those DirectInput key codes down, until the entries
   // run out or the game ends.
   End runKeys(const std::vector<std::vector<int>>& perPass);
+
+  // Passes begun; whether the last one flipped (presented its frame).
+  long passes() const { return passes_; }
+  bool flipped() const { return headlessScreen().presented != presentedBefore_; }
+  // Runs after every pass that got to its end.
+  std::function<void()> onPassEnd;
 
   std::string text1 = "0.1";
   std::string text2 = "1";
@@ -49,6 +55,8 @@ class HeadlessRunner : public LauncherView {
 
  private:
   System* previous_;  // the system before this runner's, given back when it goes
+  long passes_ = 0;
+  long presentedBefore_ = 0;  // frames presented when the last pass began
 };
 
 }  // namespace pelk

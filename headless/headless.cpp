@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "present.h"
+#include "platform/present.h"
 
 namespace pelk {
 namespace {
@@ -19,13 +19,13 @@ class MemoryPresenter : public FramePresenter {
     // Reuse the last copy unless someone still holds it.
     if (!screen.last || screen.last.use_count() > 1) {
       SDL_Surface* s =
-          SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 16, SDL_PIXELFORMAT_RGB565);
+          SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGB565);
       if (s == nullptr) throw std::runtime_error(std::string("Flip: ") + SDL_GetError());
       screen.last = std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
     }
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < kScreenH; ++y) {
       std::memcpy(static_cast<char*>(screen.last->pixels) + y * screen.last->pitch,
-                  reinterpret_cast<const char*>(pixels) + y * pitch, kWidth * 2);
+                  reinterpret_cast<const char*>(pixels) + y * pitch, kScreenW * 2);
     }
     ++screen.presented;
     if (screen.onPresent) screen.onPresent();
@@ -95,7 +95,6 @@ std::unique_ptr<FramePresenter> HeadlessSystem::createPresenter(Window& window) 
 
 int HeadlessSystem::DoEvents() {
   ++doEventsCalls;
-  if (onDoEvents) onDoEvents();
   while (!pointer.empty()) {
     const PointerEvent e = pointer.front();
     pointer.pop_front();
@@ -145,7 +144,7 @@ void HeadlessSystem::endProgram() {
   ++ends;
 }
 
-void HeadlessSystem::pressKeys(std::initializer_list<int> codes) {
+void HeadlessSystem::pressKeys(const std::vector<int>& codes) {
   keys.fill(0);
   for (int c : codes) keys.at(static_cast<std::size_t>(c)) = 0x80;
 }

@@ -1,0 +1,40 @@
+# What every target of ours sets, in one place:
+# - pelk_warnings: -Wall -Wextra -Werror, for our own code only (never passed on);
+# - pelk_sanitizers: with PELK_SANITIZE, AddressSanitizer and UndefinedBehaviorSanitizer for
+#   compiling and linking, passed on to everything that links a library of ours;
+# - pelk_library(NAME SOURCES...): a static library with the source root as its include root;
+# - pelk_program(NAME SOURCES...): a program; in a sanitizer build it carries the sanitizer
+#   options and the leak suppressions for system libraries (tools/lsan.supp), so that nothing
+#   needs setting in the environment.
+
+add_library(pelk_warnings INTERFACE)
+target_compile_options(pelk_warnings INTERFACE -Wall -Wextra -Werror)
+
+add_library(pelk_sanitizers INTERFACE)
+if(PELK_SANITIZE)
+  target_compile_options(pelk_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(pelk_sanitizers INTERFACE -fsanitize=address,undefined)
+  file(READ ${PROJECT_SOURCE_DIR}/tools/lsan.supp PELK_LSAN_SUPPRESSIONS)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/sanitizer_defaults.cpp.in sanitizer_defaults.cpp
+    @ONLY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tools/lsan.supp)
+  add_library(pelk_sanitizer_defaults OBJECT ${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp)
+  target_link_libraries(pelk_sanitizer_defaults PRIVATE pelk_sanitizers)
+endif()
+
+function(pelk_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC pelk_sanitizers PRIVATE pelk_warnings)
+endfunction()
+
+function(pelk_program name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE pelk_sanitizers pelk_warnings)
+  if(PELK_SANITIZE)
+    target_link_libraries(${name} PRIVATE pelk_sanitizer_defaults)
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+// Fixture of the layering check: a file that asks for a Qt header.
+#include <QWidget>
