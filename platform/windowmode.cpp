@@ -8,7 +8,7 @@
 namespace pelk {
 
 SDL_Point windowedSize(int screenW, int screenH) {
-  constexpr std::int64_t kW = FramePresenter::kWidth, kH = FramePresenter::kHeight;
+  constexpr std::int64_t kW = kScreenW, kH = kScreenH;
   // 640 k <= 0.9 W, in whole numbers: 10 * 640 k <= 9 W.
   const std::int64_t byW = 9 * static_cast<std::int64_t>(std::max(screenW, 0)) / (10 * kW);
   const std::int64_t byH = 9 * static_cast<std::int64_t>(std::max(screenH, 0)) / (10 * kH);
@@ -36,7 +36,7 @@ bool setWindowed(SDL_Window* window, bool windowed) {
     return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   }
   const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
-  SDL_Rect screen{0, 0, FramePresenter::kWidth, FramePresenter::kHeight};
+  SDL_Rect screen{0, 0, kScreenW, kScreenH};
   SDL_GetDisplayBounds(display, &screen);
   const SDL_Point size = windowedSize(screen.w, screen.h);
   if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
