@@ -21,7 +21,7 @@ declare -A WANT=(
 mkdir -p "$WORK/copy"
 cp "$PELK" "$WORK/copy/pelk"
 cp -r "$(dirname "$PELK")/gamedata" "$WORK/copy/"
-ORIGINAL=$(dirname "$PELK")/gamedata/images/background.bmp
+SHIPPED=$(dirname "$PELK")/gamedata/images/background.bmp
 BG=$WORK/copy/gamedata/images/background.bmp
 rm -f "$BG"
 # Little-endian packing and the two crafted headers come from Python's struct module.
@@ -32,18 +32,18 @@ case "$CASE" in
   info-huge)  # 8192 x 8192 x 32 bits claimed by a 100-byte file
     header "b'BM'+struct.pack('<IHHI',100,0,0,54)+struct.pack('<IiiHH',40,8192,8192,1,32)+b'\0'*70" >"$BG" ;;
   fifo) mkfifo "$BG" ;;
-  truncated) head -c 300000 "$ORIGINAL" >"$BG" ;;
+  truncated) head -c 300000 "$SHIPPED" >"$BG" ;;
   empty) : >"$BG" ;;
   directory) mkdir "$BG" ;;
-  unreadable) cp "$ORIGINAL" "$BG" && chmod 000 "$BG" ;;
-  bits1) "$CONVERT" "$ORIGINAL" -type bilevel BMP3:"$BG" ;;
-  bits4) "$CONVERT" "$ORIGINAL" -type palette -colors 16 BMP3:"$BG" ;;
-  bits8) "$CONVERT" "$ORIGINAL" -type palette -colors 200 BMP3:"$BG" ;;
-  bits24) cp "$ORIGINAL" "$BG" ;;
-  bits32) "$CONVERT" "$ORIGINAL" -alpha set -define bmp:format=bmp4 BMP:"$BG" ;;
-  rle8) "$CONVERT" "$ORIGINAL" -type palette -colors 200 -compress RLE BMP3:"$BG" ;;
+  unreadable) cp "$SHIPPED" "$BG" && chmod 000 "$BG" ;;
+  bits1) "$CONVERT" "$SHIPPED" -type bilevel BMP3:"$BG" ;;
+  bits4) "$CONVERT" "$SHIPPED" -type palette -colors 16 BMP3:"$BG" ;;
+  bits8) "$CONVERT" "$SHIPPED" -type palette -colors 200 BMP3:"$BG" ;;
+  bits24) cp "$SHIPPED" "$BG" ;;
+  bits32) "$CONVERT" "$SHIPPED" -alpha set -define bmp:format=bmp4 BMP:"$BG" ;;
+  rle8) "$CONVERT" "$SHIPPED" -type palette -colors 200 -compress RLE BMP3:"$BG" ;;
   top-down)  # the same rows, stored top first, with a negative height
-    python3 - "$ORIGINAL" "$BG" <<'PY'
+    python3 - "$SHIPPED" "$BG" <<'PY'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 off, = struct.unpack_from('<I', data, 10)
