@@ -295,7 +295,8 @@ move_and_sync() {
 }
 
 # The sprite stands at (200, 130) once it has glided into place; its two poses are told apart by
-# this rectangle (the pointer must be elsewhere).
+# this rectangle (the pointer must be elsewhere). A script whose screen shows the frame scaled
+# defines sprite() again for where it shows it.
 sprite() { region 200 130 140 243; }
 sprite_is() { shot && SEEN="sprite $(sprite)" && [ "$(sprite)" = "$1" ]; }
 sprite_not() { shot && SEEN="sprite $(sprite)" && [ "$(sprite)" != "$1" ]; }

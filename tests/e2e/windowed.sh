@@ -88,20 +88,10 @@ click_outside() {
   alive "$FIRST" || fail "a click at ($1,$2), $3, ended the game"
 }
 
-# The sprite's look (it stands at frame pixels 200, 130 once in place; the pointer must be
-# elsewhere), and the COUNT bar's top edge: its white border at frame row 66 + 10 n after n
-# push-ups of 10.
-sprite_here() { region "$(first_x 200)" "$(first_y 130)" $(($(first_x 340) - $(first_x 200))) $(($(first_y 373) - $(first_y 130))); }
-sprite_looks() { shot && SEEN="sprite $(sprite_here)" && [ "$(sprite_here)" = "$1" ]; }
-sprite_changed() { shot && SEEN="sprite $(sprite_here)" && [ "$(sprite_here)" != "$1" ]; }
-sprite_still() {
-  local a
-  shot
-  a=$(sprite_here)
-  shot
-  SEEN="sprite $a, then $(sprite_here)"
-  [ "$a" = "$(sprite_here)" ]
-}
+# The sprite where this screen shows it (frame pixels 200, 130 once in place; the pointer must
+# be elsewhere), for lib.sh's sprite_is, sprite_not and sprite_rests; and the COUNT bar's top
+# edge: its white border at frame row 66 + 10 n after n push-ups of 10.
+sprite() { region "$(first_x 200)" "$(first_y 130)" $(($(first_x 340) - $(first_x 200))) $(($(first_y 373) - $(first_y 130))); }
 pushups_shown() {
   local row=$((66 + 10 * $1))
   pixel_is "$(mid_x 537)" "$(mid_y $row)" 255 255 255 6 "the bar's white border (row $row)" &&
@@ -131,19 +121,19 @@ wait_for "$WAIT" "the pointer hidden over the picture" pointer_is hidden
 # The key scan still sees Alt and Enter: Alt+Enter between Right and Left spoils the push-up
 # (and gives the full screen back); Right and Left after it make one.
 point_at_frame 20 440  # off the sprite
-wait_for "$WAIT" "the sprite to stand still" sprite_still
-before=$(sprite_here)
-hold Left "the sprite's other pose" sprite_changed "$before"
-hold Right "the sprite's first pose" sprite_looks "$before"
+wait_for "$WAIT" "the sprite to stand still" sprite_rests
+before=$(sprite)
+hold Left "the sprite's other pose" sprite_not "$before"
+hold Right "the sprite's first pose" sprite_is "$before"
 xdotool key alt+Return
 shows_mode 1440 1200 0 0 "full screen from the window"
 wait_for "$WAIT" "the game window to keep the keyboard" game_focused
 point_at_frame 20 440
-wait_for "$WAIT" "the sprite to stand still" sprite_still
-pose1=$(sprite_here)
-hold Left "the sprite's second pose" sprite_changed "$pose1"
+wait_for "$WAIT" "the sprite to stand still" sprite_rests
+pose1=$(sprite)
+hold Left "the sprite's second pose" sprite_not "$pose1"
 wait_for "$WAIT" "no push-up counted" shows pushups_shown 0
-hold Right "the sprite's first pose" sprite_looks "$pose1"
+hold Right "the sprite's first pose" sprite_is "$pose1"
 hold Left "one push-up" shows pushups_shown 1
 xdotool key alt+Return
 shows_mode 1280 960 80 120 "the window again"
