@@ -89,7 +89,7 @@ case "$CASE" in
     ;;
   x-killed)
     play
-    kill -9 "${PIDS[0]}"  # the X server
+    kill -9 "$XVFB"  # the X server
     ;;
 esac
 

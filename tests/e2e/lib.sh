@@ -113,11 +113,17 @@ try_x() {
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 }
 stop_x() {
-  local pid
+  local pid keep=()
   for pid in ${WM:-} ${XVFB:-}; do
     kill "$pid" 2>/dev/null
     wait_gone "$pid" 5 || kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
+  # Forget them, so that the clean-up never signals a number the system has given to another.
+  for pid in "${PIDS[@]}"; do
+    [ "$pid" = "${WM:-}" ] || [ "$pid" = "${XVFB:-}" ] || keep+=("$pid")
+  done
+  PIDS=("${keep[@]}")
   unset DISPLAY
 }
 x_numbered() {
