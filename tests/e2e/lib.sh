@@ -137,6 +137,8 @@ x_answers() {
   xprop -root >/dev/null 2>&1
 }
 wm_running() {
+  SEEN="Xvfb ended: $(tail -n 3 "$WORK/xvfb.log" | tr '\n' ' ')"
+  alive "$XVFB" || return 2
   SEEN="evilwm ended: $(cat "$WORK/wm.log")"
   alive "$WM" || return 2
   SEEN="evilwm has not taken the screen"
