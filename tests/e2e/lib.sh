@@ -306,15 +306,16 @@ move_and_sync() {
 # this rectangle (the pointer must be elsewhere). A script whose screen shows the frame scaled
 # defines sprite() again for where it shows it.
 sprite() { region 200 130 140 243; }
-sprite_is() { shot && SEEN="sprite $(sprite)" && [ "$(sprite)" = "$1" ]; }
-sprite_not() { shot && SEEN="sprite $(sprite)" && [ "$(sprite)" != "$1" ]; }
+sprite_is() { shot && SPRITE=$(sprite) && SEEN="sprite $SPRITE" && [ "$SPRITE" = "$1" ]; }
+sprite_not() { shot && SPRITE=$(sprite) && SEEN="sprite $SPRITE" && [ "$SPRITE" != "$1" ]; }
 sprite_rests() {
   local a
   shot
   a=$(sprite)
   shot
-  SEEN="sprite $a, then $(sprite)"
-  [ "$a" = "$(sprite)" ]
+  SPRITE=$(sprite)
+  SEEN="sprite $a, then $SPRITE"
+  [ "$a" = "$SPRITE" ]
 }
 
 # hold KEY WHAT COMMAND...: holds KEY down until the game shows COMMAND to hold, then lets go.
@@ -336,9 +337,9 @@ hold() {
 prepare_pushups() {
   move_and_sync 20 440
   wait_for "$WAIT" "the sprite to stand still" sprite_rests
-  POSE1=$(sprite)
+  POSE1=$SPRITE
   hold Left "the sprite's second pose" sprite_not "$POSE1"
-  POSE2=$(sprite)
+  POSE2=$SPRITE
 }
 # pushup [COMMAND...]: Right until the first pose shows, then Left until COMMAND holds (by default:
 # until the second pose shows).
@@ -352,17 +353,26 @@ pushup() {
 }
 
 # A picture of gamedata/images is on the screen at (X, Y): a few of its pixels, as RGB565 shows
-# them.
+# them. The pixels of each picture are read from its file once.
+declare -A PICTURE_SAMPLES
 picture_at() {
-  local file x=$2 y=$3 w h ix iy want r g b
-  file=$(dirname "$PELK")/gamedata/images/$1
-  read -r w h <<<"$("$CONVERT" "$file" -format '%w %h' info:)"
+  local file ix iy r g b
+  if [ -z "${PICTURE_SAMPLES[$1]:-}" ]; then
+    file=$(dirname "$PELK")/gamedata/images/$1
+    PICTURE_SAMPLES[$1]=$(picture_samples "$file")
+  fi
+  while read -r ix iy r g b; do
+    ((r < 8 && g < 4 && b < 8)) && continue  # the key colour: not drawn
+    pixel_is $(($2 + ix)) $(($3 + iy)) "$r" "$g" "$b" 9 "$1" || return 1
+  done <<<"${PICTURE_SAMPLES[$1]}"
+}
+# "x y r g b" lines of a picture file at 3/10, 1/2 and 7/10 of its width and height.
+picture_samples() {
+  local w h ix iy
+  read -r w h <<<"$("$CONVERT" "$1" -format '%w %h' info:)"
   for ix in $((w * 3 / 10)) $((w / 2)) $((w * 7 / 10)); do
     for iy in $((h * 3 / 10)) $((h / 2)) $((h * 7 / 10)); do
-      want=$("$CONVERT" "$file" -format "%[fx:int(255*p{$ix,$iy}.r+.5)] %[fx:int(255*p{$ix,$iy}.g+.5)] %[fx:int(255*p{$ix,$iy}.b+.5)]" info:)
-      read -r r g b <<<"$want"
-      ((r < 8 && g < 4 && b < 8)) && continue  # the key colour: not drawn
-      pixel_is $((x + ix)) $((y + iy)) "$r" "$g" "$b" 9 "$1" || return 1
+      echo "$ix $iy $("$CONVERT" "$1" -format "%[fx:int(255*p{$ix,$iy}.r+.5)] %[fx:int(255*p{$ix,$iy}.g+.5)] %[fx:int(255*p{$ix,$iy}.b+.5)]" info:)"
     done
   done
 }
