@@ -19,11 +19,6 @@ declare -A WANT=(
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
 read -r want_status want_after <<<"${WANT[$CASE]}"
 
-box_shown() {
-  SEEN="no message box"
-  xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' >/dev/null 2>&1
-}
-game_window() { xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}'; }
 play() {
   start_game
   wait_for "$WAIT" "the pointer hidden during play" pointer_is hidden
@@ -68,7 +63,7 @@ case "$CASE" in
   launcher-close) "$XCHECK" close "$WID" ;;
   game-close)
     play
-    "$XCHECK" close "$(game_window)"
+    "$XCHECK" close "$GID"
     ;;
   term-launcher) kill -TERM "$FIRST" ;;
   term-loading)

@@ -194,10 +194,12 @@ capture() {
     "$CONVERT" xwd:"$WORK/shot.xwd" "$WORK/shot.png" 2>>"$WORK/xwd.log"
 }
 
-# "r g b" of a pixel of the last screenshot.
-pixel() {
-  "$CONVERT" "$WORK/shot.png" -format '%[fx:int(255*p{'"$1,$2"'}.r+.5)] %[fx:int(255*p{'"$1,$2"'}.g+.5)] %[fx:int(255*p{'"$1,$2"'}.b+.5)]' info:
+# pixel_of FILE X Y: "r g b" of a pixel of a picture file.
+pixel_of() {
+  "$CONVERT" "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r+.5)] %[fx:int(255*p{'"$2,$3"'}.g+.5)] %[fx:int(255*p{'"$2,$3"'}.b+.5)]' info:
 }
+# "r g b" of a pixel of the last screenshot.
+pixel() { pixel_of "$WORK/shot.png" "$1" "$2"; }
 
 # A signature of the W x H rectangle at (X, Y) of the last screenshot.
 region() { "$CONVERT" "$WORK/shot.png" -crop "$3x$4+$1+$2" +repage -format '%#' info:; }
@@ -247,15 +249,16 @@ set_text() {
   expect_text "$1" "$2" "$3"
 }
 
-# True while the game view's window "Form1" is mapped and covers the whole screen; sets GID.
+# The id of the game view's window "Form1" (nothing while there is none).
+game_window() { xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}'; }
+
+# True while the game view's window is mapped and covers the whole screen; sets GID.
 game_visible() {
-  local id
-  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}')
-  GID=$id
+  GID=$(game_window)
   SEEN="no game window"
-  [ -n "$id" ] || return 1
+  [ -n "$GID" ] || return 1
   local info
-  info=$(xwininfo -id "$id" 2>/dev/null)
+  info=$(xwininfo -id "$GID" 2>/dev/null)
   SEEN="game window: $(grep -E 'Map State|geometry' <<<"$info" | tr -s ' \n' ' ')"
   grep -q 'Map State: IsViewable' <<<"$info" && grep -q -- "-geometry ${SIZE}+0+0" <<<"$info"
 }
@@ -265,6 +268,10 @@ game_visible() {
 frame_shown() {
   game_visible || return 1
   shot
+  gauges_shown
+}
+# The last screenshot shows the COUNT gauge's outline and both full bars.
+gauges_shown() {
   pixel_is 512 200 0 0 0 6 "COUNT gauge outline" &&
     pixel_is 537 200 0 255 189 8 "COUNT bar" &&
     pixel_is 597 200 198 24 82 8 "TIME bar"
@@ -372,7 +379,7 @@ picture_samples() {
   read -r w h <<<"$("$CONVERT" "$1" -format '%w %h' info:)"
   for ix in $((w * 3 / 10)) $((w / 2)) $((w * 7 / 10)); do
     for iy in $((h * 3 / 10)) $((h / 2)) $((h * 7 / 10)); do
-      echo "$ix $iy $("$CONVERT" "$1" -format "%[fx:int(255*p{$ix,$iy}.r+.5)] %[fx:int(255*p{$ix,$iy}.g+.5)] %[fx:int(255*p{$ix,$iy}.b+.5)]" info:)"
+      echo "$ix $iy $(pixel_of "$1" "$ix" "$iy")"
     done
   done
 }
@@ -381,6 +388,12 @@ picture_samples() {
 pointer_is() {
   SEEN=$("$XCHECK" pointer 2>&1)
   [ "$SEEN" != "${SEEN#pointer $1}" ]
+}
+
+# The first process shows a message box (a window titled "pelk").
+box_shown() {
+  SEEN="no message box"
+  xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' >/dev/null 2>&1
 }
 
 # After the first process ended: exactly one new pelk process on our display, with a launcher.

@@ -65,10 +65,6 @@ if [ "$CASE" = unreadable ] && [ "$(id -u)" -eq 0 ]; then
   PELK=$WORK/copy/pelk-unprivileged
 fi
 
-box_shown() {
-  SEEN="no message box"
-  xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' >/dev/null 2>&1
-}
 peak_mb() { awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$FIRST/status" 2>/dev/null; }
 
 start_x

@@ -60,15 +60,12 @@ wshot() {
 # The game's first frame fills the output: its keyboard focus is a 640 x 480 surface at the
 # origin, showing the COUNT gauge's outline, both full bars and, in the top-left corner where
 # weston's panel would be, the background picture.
+BACKGROUND_20_10=$(pixel_of "$(dirname "$PELK")/gamedata/images/background.bmp" 20 10)
 game_frame_shown() {
   focus_is '^640 480 0 0$' || return 1
   wshot
-  pixel_is 512 200 0 0 0 6 "COUNT gauge outline" &&
-    pixel_is 537 200 0 255 189 8 "COUNT bar" &&
-    pixel_is 597 200 198 24 82 8 "TIME bar" &&
-    pixel_is 20 10 $("$CONVERT" "$(dirname "$PELK")/gamedata/images/background.bmp" \
-      -format '%[fx:int(255*p{20,10}.r+.5)] %[fx:int(255*p{20,10}.g+.5)] %[fx:int(255*p{20,10}.b+.5)]' \
-      info:) 9 "background picture in the top-left corner"
+  gauges_shown &&
+    pixel_is 20 10 $BACKGROUND_20_10 9 "background picture in the top-left corner"
 }
 
 case "$CASE" in

@@ -16,7 +16,7 @@ export PELK_PRESENTER=$2
 # letterbox BX BY (offsets inside the window) and S (screen pixels per frame pixel).
 game_geometry() {
   local info
-  GID=$(xwininfo -root -tree 2>/dev/null | awk '/"Form1"/ {print $1; exit}')
+  GID=$(game_window)
   [ -n "$GID" ] || return 1
   info=$(xwininfo -id "$GID" 2>/dev/null) || return 1
   grep -q 'Map State: IsViewable' <<<"$info" || return 1
@@ -122,7 +122,7 @@ wait_for "$WAIT" "the pointer hidden over the picture" pointer_is hidden
 # (and gives the full screen back); Right and Left after it make one.
 point_at_frame 20 440  # off the sprite
 wait_for "$WAIT" "the sprite to stand still" sprite_rests
-before=$(sprite)
+before=$SPRITE
 hold Left "the sprite's other pose" sprite_not "$before"
 hold Right "the sprite's first pose" sprite_is "$before"
 xdotool key alt+Return
@@ -130,7 +130,7 @@ shows_mode 1440 1200 0 0 "full screen from the window"
 wait_for "$WAIT" "the game window to keep the keyboard" game_focused
 point_at_frame 20 440
 wait_for "$WAIT" "the sprite to stand still" sprite_rests
-pose1=$(sprite)
+pose1=$SPRITE
 hold Left "the sprite's second pose" sprite_not "$pose1"
 wait_for "$WAIT" "no push-up counted" shows pushups_shown 0
 hold Right "the sprite's first pose" sprite_is "$pose1"
