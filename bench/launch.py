@@ -217,13 +217,13 @@ def main():
         env = dict(os.environ, E2E_SIZE=args.size, PELK_LAUNCH_SCREEN=args.size)
         os.execve(with_x, [with_x, os.path.realpath(__file__), *sys.argv[1:]], env)
     name = os.environ["DISPLAY"]
+    programs = []
+    for p in args.programs:
+        floor = p.startswith("floor:")
+        programs.append((os.path.realpath(p[6:] if floor else p), floor))
     work = tempfile.mkdtemp(prefix="pelk-launch-")
     try:
         screen = Screen(name)
-        programs = []
-        for p in args.programs:
-            floor = p.startswith("floor:")
-            programs.append((os.path.realpath(p[6:] if floor else p), floor))
         figures = {p: [] for p in programs}
         for _ in range(args.runs):  # interleaved: each run of each program beside the others
             for exe, floor in programs:
@@ -241,7 +241,7 @@ def main():
             label = ("floor: " if floor else "") + exe
             print(f"{label[-40:]:<40} {cols[0]:>22} {cols[1]:>24}")
     finally:
-        for exe, _ in [(os.path.realpath(p.split(":", 1)[-1]), 0) for p in args.programs]:
+        for exe, _ in programs:
             end_all(name, exe)
         shutil.rmtree(work, ignore_errors=True)
 
