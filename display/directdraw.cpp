@@ -20,6 +20,18 @@ SDL_Surface* newSurface(int w, int h) {
   return s;
 }
 
+// Runs f, raising a platform failure (std::runtime_error) as the display's own DisplayError.
+template <class F>
+decltype(auto) asDisplayError(F&& f) {
+  try {
+    return f();
+  } catch (const DisplayError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw DisplayError(e.what());
+  }
+}
+
 }  // namespace
 
 // Where the display refreshes at 60 Hz and the present waits for the retrace, presents that
@@ -32,13 +44,8 @@ Flipper::Flipper(std::unique_ptr<FramePresenter> out)
 void Flipper::flip(SDL_Surface* frame) {
   if (!out_) throw DisplayError("Flip: the display has been released");
   pacer_.frame(sys().clock(), [&] {
-    try {
-      out_->present(static_cast<const std::uint16_t*>(frame->pixels), frame->pitch);
-    } catch (const DisplayError&) {
-      throw;
-    } catch (const std::runtime_error& e) {
-      throw DisplayError(e.what());
-    }
+    asDisplayError(
+        [&] { out_->present(static_cast<const std::uint16_t*>(frame->pixels), frame->pitch); });
   });
 }
 
@@ -68,13 +75,8 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::i
   }
   if (p_->flipper) p_->flipper->shutdown();
   p_->flipper.reset();
-  try {
-    p_->flipper = std::make_shared<Flipper>(sys().createPresenter(*p_->window));
-  } catch (const DisplayError&) {
-    throw;
-  } catch (const std::runtime_error& e) {
-    throw DisplayError(e.what());
-  }
+  p_->flipper =
+      std::make_shared<Flipper>(asDisplayError([&] { return sys().createPresenter(*p_->window); }));
 }
 
 void DirectDraw7::leaveFullScreen() {

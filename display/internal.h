@@ -47,8 +47,7 @@ struct KeySpans {
     std::uint16_t x, n;  // n pixels from column x
   };
   bool valid = false;
-  bool keyed = false;                   // the surface has a source colour key...
-  bool anyKeyPixel = false;             // ...and some pixel of that colour
+  bool anyKeyPixel = false;  // the surface has a source colour key and some pixel of that colour
   std::vector<std::uint32_t> rowStart;  // spans of row y: [rowStart[y], rowStart[y + 1])
   std::vector<Span> spans;
 };

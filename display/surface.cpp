@@ -26,12 +26,12 @@ const std::uint16_t* row16(const SDL_Surface* s, int y) {
 // The runs of pixels other than the key, row by row.
 void buildSpans(const SDL_Surface* s, KeySpans& k) {
   Uint32 key = 0;
-  k.keyed = SDL_HasColorKey(const_cast<SDL_Surface*>(s)) &&
-            SDL_GetColorKey(const_cast<SDL_Surface*>(s), &key) == 0;
+  const bool keyed = SDL_HasColorKey(const_cast<SDL_Surface*>(s)) &&
+                     SDL_GetColorKey(const_cast<SDL_Surface*>(s), &key) == 0;
   k.anyKeyPixel = false;
   k.rowStart.clear();
   k.spans.clear();
-  if (k.keyed) {
+  if (keyed) {
     const auto keyPixel = static_cast<std::uint16_t>(key);
     k.rowStart.reserve(static_cast<std::size_t>(s->h) + 1);
     for (int y = 0; y < s->h; ++y) {
@@ -241,8 +241,9 @@ std::int32_t DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, DirectD
   p_->key.valid = false;
   src->settle();
   KeySpans& k = src->p_->key;
-  if ((flags & DDBLTFAST_SRCCOLORKEY) != 0 && !k.valid) buildSpans(s, k);
-  const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0 && k.keyed && k.anyKeyPixel;
+  const bool wantKey = (flags & DDBLTFAST_SRCCOLORKEY) != 0;
+  if (wantKey && !k.valid) buildSpans(s, k);
+  const bool keyed = wantKey && k.anyKeyPixel;
   // What is pending under the copy: covered by an opaque one, shown through a keyed one.
   PendingBox& f = p_->pending;
   if (p_->kind == Private::Kind::kPrimary) {
