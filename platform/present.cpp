@@ -58,6 +58,12 @@ bool renderNodeUsable() {
   return false;
 }
 
+// Takes the window with this id (0: none) out of full screen, if it still exists.
+void leaveFullScreenOf(Uint32 windowId) {
+  if (windowId == 0) return;
+  if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_SetWindowFullscreen(w, 0);
+}
+
 // Brings the window up with the first frame, so that what shows first is that frame.
 void mapForFirstFrame(SDL_Window* w, bool& first) {
   if (!first) return;
@@ -119,10 +125,7 @@ class GpuPresenter : public FramePresenter {
     SDL_RenderPresent(renderer_);
   }
   bool followsRetrace() const override { return retrace_; }
-  void leaveFullScreen() override {
-    if (windowId_ == 0) return;
-    if (SDL_Window* w = SDL_GetWindowFromID(windowId_)) SDL_SetWindowFullscreen(w, 0);
-  }
+  void leaveFullScreen() override { leaveFullScreenOf(windowId_); }
 
  private:
   // The renderer is a GL one whose driver draws on the CPU.
@@ -236,10 +239,7 @@ class CpuPresenter : public FramePresenter {
     if (rc != 0) fail("Flip");
   }
   bool followsRetrace() const override { return false; }
-  void leaveFullScreen() override {
-    if (windowId_ == 0) return;
-    if (SDL_Window* w = SDL_GetWindowFromID(windowId_)) SDL_SetWindowFullscreen(w, 0);
-  }
+  void leaveFullScreen() override { leaveFullScreenOf(windowId_); }
 
  private:
   // Notes, as events arrive in the pump, that the window system may have lost the window's
@@ -320,12 +320,16 @@ bool FrameScaler::setTarget(int outW, int outH, const SDL_PixelFormat& format) {
   black_ = SDL_MapRGB(&format, 0, 0, 0);
   xrgb_ = format.BytesPerPixel == 4 && format.Rmask == 0xFF0000u && format.Gmask == 0xFF00u &&
           format.Bmask == 0xFFu && format.Amask == 0;
-  lut_.resize(65536);
-  for (std::uint32_t p = 0; p < 65536; ++p) {
-    const std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    lut_[p] = SDL_MapRGB(&format, static_cast<Uint8>((r << 3) | (r >> 2)),
-                         static_cast<Uint8>((g << 2) | (g >> 4)),
-                         static_cast<Uint8>((b << 3) | (b >> 2)));
+  // The table depends on the format alone: a new surface of the same format (a resize) keeps it.
+  if (lut_.empty() || format.format != lutFormat_) {
+    lut_.resize(65536);
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+      const std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+      lut_[p] = SDL_MapRGB(&format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                           static_cast<Uint8>((g << 2) | (g >> 4)),
+                           static_cast<Uint8>((b << 3) | (b >> 2)));
+    }
+    lutFormat_ = format.format;
   }
   // Each output pixel shows the frame pixel under its centre.
   auto source = [&](int i, int limit) {
@@ -393,39 +397,35 @@ SDL_Rect FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void* 
           reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const unsigned char*>(frame) +
                                                  static_cast<std::ptrdiff_t>(fy) * framePitch);
       auto* d = reinterpret_cast<Pixel*>(dst);
+      bool done = false;  // by a row converter for 32-bit XRGB
       if constexpr (sizeof(Pixel) == 4) {
         if (xrgb_ && factor == 1) {
           xrgbRow1(src, d);
-          shown = fy;
-          previous = dst;
-          continue;
-        }
-        if (xrgb_ && factor == 2) {
+          done = true;
+        } else if (xrgb_ && factor == 2) {
           xrgbRow2(src, d);
-          shown = fy;
-          previous = dst;
-          continue;
+          done = true;
         }
       }
-      switch (factor) {  // whole factors: each frame pixel written `factor` times
-        case 1:
-          for (int x = 0; x < kW; ++x) d[x] = static_cast<Pixel>(lut[src[x]]);
-          break;
-        case 2:
-          for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = static_cast<Pixel>(lut[src[x]]);
-          break;
-        case 3:
-          for (int x = 0; x < kW; ++x) {
-            d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = static_cast<Pixel>(lut[src[x]]);
-          }
-          break;
-        default:  // any other scale: each frame pixel covers its run of output pixels
-          for (int x = 0; x < kW; ++x) {
-            const Pixel v = static_cast<Pixel>(lut[src[x]]);
-            for (int n = runs[x]; n > 0; --n) *d++ = v;
-          }
-          break;
-      }
+      if (!done) switch (factor) {  // whole factors: each frame pixel written `factor` times
+          case 1:
+            for (int x = 0; x < kW; ++x) d[x] = static_cast<Pixel>(lut[src[x]]);
+            break;
+          case 2:
+            for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = static_cast<Pixel>(lut[src[x]]);
+            break;
+          case 3:
+            for (int x = 0; x < kW; ++x) {
+              d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = static_cast<Pixel>(lut[src[x]]);
+            }
+            break;
+          default:  // any other scale: each frame pixel covers its run of output pixels
+            for (int x = 0; x < kW; ++x) {
+              const Pixel v = static_cast<Pixel>(lut[src[x]]);
+              for (int n = runs[x]; n > 0; --n) *d++ = v;
+            }
+            break;
+        }
       shown = fy;
     }
     previous = dst;

@@ -53,9 +53,10 @@ class FrameScaler {
   Letterbox box_;
   int bytes_ = 0;
   std::uint32_t black_ = 0;
-  std::vector<std::uint32_t> lut_;   // RGB565 value -> output pixel
-  std::vector<std::uint16_t> runs_;  // output columns showing each frame column
-  int factor_ = 0;                   // the whole factor of the scale, or 0
+  std::vector<std::uint32_t> lut_;              // RGB565 value -> output pixel
+  Uint32 lutFormat_ = SDL_PIXELFORMAT_UNKNOWN;  // the output format lut_ was made for
+  std::vector<std::uint16_t> runs_;             // output columns showing each frame column
+  int factor_ = 0;                              // the whole factor of the scale, or 0
   bool xrgb_ = false;                // the output is XRGB8888: converted without the table
   std::vector<std::uint16_t> rows_;  // frame row of each output row of the box
 };
