@@ -197,8 +197,8 @@ QStringList Opener::boldKoreanFamilies() {
 }
 
 void Opener::registerFontSubstitutions() {
-  const QStringList korean = {QStringLiteral("Gulim"), QStringLiteral("Baekmuk Gulim"),
-                              QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")};
+  const QStringList korean =
+      QStringList{QStringLiteral("Gulim"), QStringLiteral("Baekmuk Gulim")} + boldKoreanFamilies();
   QFont::removeSubstitutions(QStringLiteral("굴림"));
   QFont::removeSubstitutions(QStringLiteral("Gulim"));
   QFont::insertSubstitutions(QStringLiteral("굴림"), korean);

@@ -57,6 +57,12 @@ PadState padState(SDL_GameController* pad) {
   return s;
 }
 
+std::vector<SDL_GameController*>::iterator Gamepads::find(SDL_JoystickID id) {
+  return std::find_if(pads_.begin(), pads_.end(), [id](SDL_GameController* p) {
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id;
+  });
+}
+
 std::uint8_t Gamepads::handle(const SDL_Event& e) {
   if (e.type == SDL_CONTROLLERBUTTONDOWN) return keyOfButton(e.cbutton.button);
   if (e.type == SDL_CONTROLLERAXISMOTION) {
@@ -65,11 +71,7 @@ std::uint8_t Gamepads::handle(const SDL_Event& e) {
   if (e.type == SDL_CONTROLLERDEVICEADDED) {
     // `which` is a device index here. A controller already open (SDL reports the ones present
     // at start-up once more when asked) is not opened twice.
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(e.cdevice.which);
-    const bool open = std::any_of(pads_.begin(), pads_.end(), [id](SDL_GameController* p) {
-      return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id;
-    });
-    if (open) return 0;
+    if (find(SDL_JoystickGetDeviceInstanceID(e.cdevice.which)) != pads_.end()) return 0;
     if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) {
       pads_.push_back(p);
     } else {
@@ -77,9 +79,7 @@ std::uint8_t Gamepads::handle(const SDL_Event& e) {
     }
   } else if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
     // `which` is the instance id here.
-    const auto gone = std::find_if(pads_.begin(), pads_.end(), [&](SDL_GameController* p) {
-      return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == e.cdevice.which;
-    });
+    const auto gone = find(e.cdevice.which);
     if (gone != pads_.end()) {
       SDL_GameControllerClose(*gone);
       pads_.erase(gone);

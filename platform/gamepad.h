@@ -52,6 +52,9 @@ class Gamepads {
   std::size_t count() const { return pads_.size(); }
 
  private:
+  // The open controller with this joystick instance id, or pads_.end().
+  std::vector<SDL_GameController*>::iterator find(SDL_JoystickID id);
+
   std::vector<SDL_GameController*> pads_;
 };
 

@@ -31,9 +31,14 @@ int displaySocket = -1;  // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
 
+// Writes one line to stderr; safe inside a signal handler.
+template <std::size_t N>
+void say(const char (&line)[N]) {
+  [[maybe_unused]] const ssize_t n = ::write(2, line, N - 1);
+}
+
 void sayDisplayLost() {
-  static const char line[] = "pelk: lost the connection to the display\n";
-  [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+  say("pelk: lost the connection to the display\n");
 }
 
 // True once the display server has closed or reset the connection, whatever is still unread.
@@ -94,8 +99,7 @@ void installLifecycle() {
       if (displayClosed()) {
         sayDisplayLost();
       } else {
-        static const char line[] = "pelk: ending at once, the display left as it is\n";
-        [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+        say("pelk: ending at once, the display left as it is\n");
       }
       ::_exit(1);
     }
