@@ -1,10 +1,10 @@
 // pelk: opens the launcher; the launcher opens the game view, which plays the whole game.
 #include <QApplication>
 
+#include "desktop/desktop.h"
+#include "desktop/lifecycle.h"
 #include "game/game.h"
 #include "launcher/opener.h"
-#include "platform/desktop.h"
-#include "platform/lifecycle.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

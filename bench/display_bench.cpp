@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/presenter.h"
 #include "display/minitdirectx.h"
 #include "headless/headless.h"
-#include "platform/present.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ struct Scaling {
   FrameScaler scaler;
   Scaling(int w, int h) : out(static_cast<std::size_t>(w) * h * 4) {
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint16_t>(i * 7919);
-    scaler.setTarget(w, h, *format);
+    scaler.setTarget(w, h, layoutOf(*format));
     scaler.paintBorders(out.data(), w * 4);
   }
   ~Scaling() { SDL_FreeFormat(format); }

@@ -37,9 +37,17 @@ class GameView : public GameViewEvents, public GameViewHandle {
 
   // Handlers of the window.
   void Form_Load();
-  void Form_MouseMove(int button, int shift, float x, float y) override;
-  void Form_MouseDown(int button, int shift, float x, float y) override;
+  void Form_MouseMove(int button, int shift, float x, float y);
+  void Form_MouseDown(int button, int shift, float x, float y);
   void Form_Unload();
+
+  // The game window's events, to the handlers above.
+  void pointerMoved(int buttons, int modifiers, float x, float y) override {
+    Form_MouseMove(buttons, modifiers, x, y);
+  }
+  void pointerPressed(int button, int modifiers, float x, float y) override {
+    Form_MouseDown(button, modifiers, x, y);
+  }
   void closeRequested() override;
 
   // One keyboard scan: reads the snapshot, sets pose, glide step, push-ups.

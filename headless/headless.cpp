@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/present.h"
+#include "desktop/presenter.h"
 
 namespace pelk {
 namespace {
@@ -100,9 +100,9 @@ int HeadlessSystem::DoEvents() {
     pointer.pop_front();
     if (gameEvents == nullptr) continue;
     if (e.press) {
-      gameEvents->Form_MouseDown(e.button, e.shift, e.x, e.y);
+      gameEvents->pointerPressed(e.button, e.shift, e.x, e.y);
     } else {
-      gameEvents->Form_MouseMove(e.button, e.shift, e.x, e.y);
+      gameEvents->pointerMoved(e.button, e.shift, e.x, e.y);
     }
   }
   return otherWindows + gameWindowsOpen;

@@ -30,8 +30,8 @@ void resetHeadlessScreen();
 // Events of a game window that no game view owns (a display test's window): they go nowhere.
 class NoGameEvents : public GameViewEvents {
  public:
-  void Form_MouseMove(int, int, float, float) override {}
-  void Form_MouseDown(int, int, float, float) override {}
+  void pointerMoved(int, int, float, float) override {}
+  void pointerPressed(int, int, float, float) override {}
   void closeRequested() override {}
 };
 

@@ -3,9 +3,9 @@
 // indexed by DirectInput key code from the system's keyboard (sys().keyboardState).
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string_view>
 
+#include "error.h"
 #include "system.h"
 
 namespace pelk {
@@ -13,12 +13,6 @@ namespace pelk {
 constexpr std::int32_t DIFORMAT_KEYBOARD = 1;
 constexpr std::int32_t DISCL_NONEXCLUSIVE = 2;
 constexpr std::int32_t DISCL_BACKGROUND = 8;
-
-// A failing platform call.
-class PlatformError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class DirectInputDevice {
  public:

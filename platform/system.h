@@ -34,14 +34,15 @@ class Clock {
   virtual void sleepUntil(double t) = 0;
 };
 
-// The game view's window events, delivered only inside System::DoEvents.
+// The game window's events, delivered only inside System::DoEvents.
 class GameViewEvents {
  public:
   virtual ~GameViewEvents() = default;
-  // button: 1 left, 2 right, 4 middle (the one that caused a press; 0 or a mask for moves);
-  // x, y in back-buffer pixels.
-  virtual void Form_MouseMove(int button, int shift, float x, float y) = 0;
-  virtual void Form_MouseDown(int button, int shift, float x, float y) = 0;
+  // The pointer moved over the game window (`buttons`: the mask of those held, 1 left, 2 right,
+  // 4 middle) or a button was pressed there (`button`: that one); `modifiers`: Shift 1, Ctrl 2,
+  // Alt 4; x, y: the frame pixel under the pointer (outside the frame over the borders).
+  virtual void pointerMoved(int buttons, int modifiers, float x, float y) = 0;
+  virtual void pointerPressed(int button, int modifiers, float x, float y) = 0;
   // The window manager asked to close the game window (Alt+F4). (Signals end the program
   // wherever it is: lifecycle.h.)
   virtual void closeRequested() = 0;

@@ -17,6 +17,7 @@ struct LeakCheckOff {
 };
 #endif
 
+#include "platform/picture.h"
 #include "support.h"
 
 namespace pelk::testing {
@@ -131,11 +132,23 @@ TEST_F(DummyVideo, RealWindowGoesDesktopFullScreenWithARendererAndReleaseUndoesI
   EXPECT_NE(SDL_GetRenderer(sdlWindow), nullptr);
   EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP,
             SDL_WINDOW_FULLSCREEN_DESKTOP);
-  int lw = 0, lh = 0;
-  SDL_RenderGetLogicalSize(SDL_GetRenderer(sdlWindow), &lw, &lh);
-  EXPECT_EQ(lw, 640);
-  EXPECT_EQ(lh, 480);
   for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(primary->Flip(backbuffer.get(), 0));
+  // The frame is drawn into the output's letterbox, at its scale.
+  SDL_Renderer* r = SDL_GetRenderer(sdlWindow);
+  int ow = 0, oh = 0;
+  ASSERT_EQ(SDL_GetRendererOutputSize(r, &ow, &oh), 0);
+  const Letterbox box = letterbox(ow, oh);
+  SDL_Rect viewport{};
+  float sx = 0, sy = 0;
+  SDL_RenderGetViewport(r, &viewport);
+  SDL_RenderGetScale(r, &sx, &sy);
+  // (SDL reports the viewport in scaled units, truncated.)
+  EXPECT_NEAR(viewport.x * sx, box.x, sx);
+  EXPECT_NEAR(viewport.y * sy, box.y, sy);
+  EXPECT_NEAR(viewport.w * sx, box.w, sx);
+  EXPECT_NEAR(viewport.h * sy, box.h, sy);
+  EXPECT_EQ(sx, box.scale);
+  EXPECT_EQ(sy, box.scale);
   EXPECT_EQ(headlessScreen().presented, 0);  // shown on the window, not in memory
   releasedisplay();
   EXPECT_EQ(SDL_GetRenderer(sdlWindow), nullptr);

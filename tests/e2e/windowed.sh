@@ -5,9 +5,10 @@
 # the full screen back; the pointer maps exactly onto the frame and the menu's hot spot in each,
 # and the system pointer shows only over the borders.
 #
-#   windowed.sh PELK_BINARY CASE PELK_XCHECK     CASE: cpu | gpu (the presenter)
+#   windowed.sh PELK_BINARY CASE PELK_XCHECK PELK_GEOMETRY    CASE: cpu | gpu (the presenter)
 set -uo pipefail
 XCHECK=$3
+GEOMETRY=$4
 E2E_SIZE=1440x1200
 . "$(dirname "$0")/lib.sh" "$1" "windowed-$2"
 export PELK_PRESENTER=$2
@@ -24,9 +25,7 @@ game_geometry() {
   GY=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
   GW=$(awk '/^ *Width:/ {print $2}' <<<"$info")
   GH=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-  read -r BX BY S <<<"$(awk -v w="$GW" -v h="$GH" 'BEGIN {
-    if (w * 480 > h * 640) { s = h / 480; bw = int(640 * s); printf "%d 0 %s\n", int((w - bw) / 2), s }
-    else { s = w / 640; bh = int(480 * s); printf "0 %d %s\n", int((h - bh) / 2), s } }')"
+  read -r BX BY _ _ S <<<"$("$GEOMETRY" "$GW" "$GH")"
 }
 # window_is W H X Y: the game window is mapped there; the letterbox is known from then on.
 window_is() {
@@ -34,13 +33,14 @@ window_is() {
   SEEN="game window ${GW}x$GH+$GX+$GY"
   ((GW == $1 && GH == $2 && GX == $3 && GY == $4))
 }
-# Screen coordinates of frame pixels: the middle of the pixels showing frame column (row) F, and
-# the first screen pixel the pointer maps onto F.
-mid_x() { awk -v o=$((GX + BX)) -v s="$S" -v f="$1" 'BEGIN {print o + int((f + 0.5) * s)}'; }
-mid_y() { awk -v o=$((GY + BY)) -v s="$S" -v f="$1" 'BEGIN {print o + int((f + 0.5) * s)}'; }
-ceil_of() { awk -v o="$1" -v s="$S" -v f="$2" 'BEGIN {v = f * s; c = int(v); if (c < v) c++; print o + c}'; }
-first_x() { ceil_of $((GX + BX)) "$1"; }
-first_y() { ceil_of $((GY + BY)) "$1"; }
+# Screen coordinates of frame pixels, as the game maps them: the middle of the screen pixels
+# showing frame column (row) F, and the first of them (the pointer there is on F, one pixel
+# before it is not).
+shown() { read -r FIRST_X FIRST_Y MID_X MID_Y <<<"$("$GEOMETRY" "$GW" "$GH" "$1" "$2")"; }
+mid_x() { shown "$1" 0 && echo $((GX + MID_X)); }
+mid_y() { shown 0 "$1" && echo $((GY + MID_Y)); }
+first_x() { shown "$1" 0 && echo $((GX + FIRST_X)); }
+first_y() { shown 0 "$1" && echo $((GY + FIRST_Y)); }
 
 # The game's frame is in the letterbox: the COUNT gauge's outline and both bars, at frame pixels.
 frame_in_box() {

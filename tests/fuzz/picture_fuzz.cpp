@@ -16,8 +16,8 @@
 namespace {
 
 struct NullEvents : pelk::GameViewEvents {
-  void Form_MouseMove(int, int, float, float) override {}
-  void Form_MouseDown(int, int, float, float) override {}
+  void pointerMoved(int, int, float, float) override {}
+  void pointerPressed(int, int, float, float) override {}
   void closeRequested() override {}
 };
 

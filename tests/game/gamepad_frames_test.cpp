@@ -1,13 +1,15 @@
-// A controller driving whole games through the real frame loop: SDL's virtual controller,
-// hot-plugged, read through the same Gamepads the desktop uses.
+// A controller and the keyboard driving whole games through the real frame loop: SDL's virtual
+// controller, hot-plugged, and key events, read through the desktop's own Keyboard.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <vector>
 
+#include "desktop/keyboard.h"
 #include "headless/runner.h"
-#include "platform/gamepad.h"
-#include "platform/keylatch.h"
+#include "platform/keycodes.h"
 
 namespace pelk {
 namespace {
@@ -24,9 +26,14 @@ class GamepadFrames : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     plug();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = kWindow;
+    keyboard.handle(focus, kWindow);
   }
   void TearDown() override {
-    pads.closeAll();
+    keyboard.closeControllers();
     unplug();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
@@ -58,16 +65,23 @@ class GamepadFrames : public ::testing::Test {
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, pad.leftX);
   }
 
-  // What the desktop's pump and key snapshot do with controllers, in the yield of a pass.
+  // What the desktop's pump and key snapshot do, in the yield of a pass.
   void pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) taps.keyDown(pads.handle(e));
+    while (SDL_PollEvent(&e)) keyboard.handle(e, kWindow);
   }
   void snapshot(HeadlessRunner& r) {
     pump();
-    r.system.keys.fill(0);
-    pads.addKeys(r.system.keys);
-    taps.apply(r.system.keys);
+    keyboard.sample(r.system.keys);
+  }
+  // A key event of the game window, as the window system sends it.
+  static void key(SDL_Scancode sc, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = kWindow;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = sc;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
 
   HeadlessRunner::End play(HeadlessRunner& r, const std::vector<Pad>& perPass) {
@@ -79,8 +93,8 @@ class GamepadFrames : public ::testing::Test {
     });
   }
 
-  Gamepads pads;
-  KeyLatch taps;
+  static constexpr Uint32 kWindow = 7;  // the game window's SDL id
+  Keyboard keyboard;
   SDL_Joystick* joystick = nullptr;
 };
 
@@ -118,7 +132,7 @@ TEST_F(GamepadFrames, PushUpsAndNoise) {
     HeadlessRunner r{PELK_SOURCE_DIR};
     r.text1 = "0";
     EXPECT_EQ(play(r, c.passes), HeadlessRunner::End::Running) << c.what;
-    EXPECT_EQ(pads.count(), 1u) << c.what << ": the controller is opened once";
+    EXPECT_EQ(keyboard.controllers(), 1u) << c.what << ": the controller is opened once";
     EXPECT_EQ(r.game.st.pushcount, c.pushcount) << c.what;
     EXPECT_EQ(r.game.st.pose, c.pose) << c.what;
   }
@@ -149,7 +163,7 @@ TEST_F(GamepadFrames, UnpluggedMidGameThenPluggedAgain) {
     snapshot(r);
     if (pass == 3) r.system.keys[30] = 0x80;  // A on the keyboard
     if (pass == 4) {
-      EXPECT_EQ(pads.count(), 0u);
+      EXPECT_EQ(keyboard.controllers(), 0u);
       r.system.keys[203] = 0x80;  // Left on the keyboard
     }
     return pass <= 7;
@@ -157,7 +171,7 @@ TEST_F(GamepadFrames, UnpluggedMidGameThenPluggedAgain) {
   EXPECT_EQ(end, HeadlessRunner::End::Running);
   EXPECT_EQ(poses, (std::vector<int>{1, 1, 1, 2, 2, 1, 2}));
   EXPECT_EQ(r.game.st.pushcount, 1) << "only the push-up after plugging in again";
-  EXPECT_EQ(pads.count(), 1u);
+  EXPECT_EQ(keyboard.controllers(), 1u);
 }
 
 TEST_F(GamepadFrames, TapsShorterThanAPassCount) {
@@ -180,6 +194,64 @@ TEST_F(GamepadFrames, TapsShorterThanAPassCount) {
       return pass <= 3;
     });
     EXPECT_EQ(end, HeadlessRunner::End::Running) << c.what;
+    EXPECT_EQ(r.game.st.pushcount, 1) << c.what;
+    EXPECT_EQ(r.game.st.pose, 2) << c.what;
+  }
+}
+
+// Left held long enough to repeat (or the stick held left with a wobble), then Left let go and
+// Right pressed within one pass, then Left again: a repeat or a wobble is no press, so the pass
+// of Right reads Right alone and the last Left makes a push-up.
+TEST_F(GamepadFrames, HeldKeysAndSticksArePressedOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(long pass)> before;  // the events before pass `pass` samples
+  };
+  const Case cases[] = {
+      {"keyboard, auto-repeat",
+       [](long pass) {
+         if (pass == 1) key(SDL_SCANCODE_LEFT, true);
+         if (pass >= 2 && pass <= 90) key(SDL_SCANCODE_LEFT, true, true);
+         if (pass == 91) {
+           key(SDL_SCANCODE_LEFT, true, true);
+           key(SDL_SCANCODE_LEFT, false);
+           key(SDL_SCANCODE_RIGHT, true);
+         }
+         if (pass == 92) {
+           key(SDL_SCANCODE_RIGHT, false);
+           key(SDL_SCANCODE_LEFT, true);
+         }
+         if (pass == 93) key(SDL_SCANCODE_LEFT, false);  // for the next case
+       }},
+      {"stick, a wobble before the flick",
+       [this](long pass) {
+         if (pass == 1) set({{}, -30000});
+         if (pass == 91) {
+           set({{}, -29000});
+           pump();
+           set({{}, 30000});
+         }
+         if (pass == 92) set({{}, -30000});
+       }},
+  };
+  for (const Case& c : cases) {
+    HeadlessRunner r{PELK_SOURCE_DIR};
+    r.text1 = "0";
+    std::vector<std::set<int>> reads;
+    const auto end = r.run([&](long pass) {
+      c.before(pass);
+      snapshot(r);
+      std::set<int> down;
+      for (int k : {DIK_LEFT, DIK_RIGHT}) {
+        if (r.system.keys[static_cast<std::size_t>(k)] != 0) down.insert(k);
+      }
+      reads.push_back(down);
+      return pass <= 92;
+    });
+    EXPECT_EQ(end, HeadlessRunner::End::Running) << c.what;
+    ASSERT_EQ(reads.size(), 93u) << c.what;
+    EXPECT_EQ(reads[90], std::set<int>{DIK_RIGHT}) << c.what << ": the pass of Right";
+    EXPECT_EQ(reads[91], std::set<int>{DIK_LEFT}) << c.what << ": the last pass";
     EXPECT_EQ(r.game.st.pushcount, 1) << c.what;
     EXPECT_EQ(r.game.st.pose, 2) << c.what;
   }

@@ -6,12 +6,13 @@
 
 #include "game/game.h"
 #include "headless/headless.h"
+#include "platform/keycodes.h"
 
 namespace pelk {
 namespace {
 
-constexpr int kEsc = 1, kLCtrl = 29, kA = 30, kUp = 200, kLeft = 203, kRight = 205, kDown = 208,
-              kUnnamed = 89;
+constexpr int kEsc = DIK_ESCAPE, kLCtrl = DIK_LCONTROL, kA = 30, kUp = 200, kLeft = DIK_LEFT,
+              kRight = DIK_RIGHT, kDown = 208, kUnnamed = 89;
 
 struct NoLauncher : LauncherView {
   std::string Text1() const override { return "0.1"; }

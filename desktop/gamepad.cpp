@@ -1,32 +1,34 @@
 #include "gamepad.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/keycodes.h"
 
 namespace pelk {
 namespace {
 
-constexpr std::uint8_t kEscape = 1, kLeftCtrl = 29, kLeftArrow = 203, kRightArrow = 205;
-
 std::uint8_t keyOfButton(Uint8 button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return kLeftArrow;
+      return DIK_LEFT;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return kRightArrow;
+      return DIK_RIGHT;
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-      return kLeftCtrl;
+      return DIK_LCONTROL;
     case SDL_CONTROLLER_BUTTON_BACK:
     case SDL_CONTROLLER_BUTTON_START:
-      return kEscape;
+      return DIK_ESCAPE;
     default:
       return 0;
   }
 }
 
 std::uint8_t keyOfStick(int x) {
-  return x < -kStickDeadZone ? kLeftArrow : x > kStickDeadZone ? kRightArrow : 0;
+  return x < -kStickDeadZone ? DIK_LEFT : x > kStickDeadZone ? DIK_RIGHT : 0;
 }
 
 }  // namespace
@@ -35,10 +37,10 @@ void addPadKeys(const PadState& pad, KeyState& keys) {
   const auto down = [&](std::uint8_t code, bool held) {
     if (held) keys[code] = 0x80;
   };
-  down(kLeftArrow, pad.dpadLeft);
-  down(kRightArrow, pad.dpadRight);
-  down(kLeftCtrl, pad.leftShoulder || pad.rightShoulder);
-  down(kEscape, pad.back || pad.start);
+  down(DIK_LEFT, pad.dpadLeft);
+  down(DIK_RIGHT, pad.dpadRight);
+  down(DIK_LCONTROL, pad.leftShoulder || pad.rightShoulder);
+  down(DIK_ESCAPE, pad.back || pad.start);
   if (const std::uint8_t stick = keyOfStick(pad.leftX)) keys[stick] = 0x80;
 }
 
@@ -66,7 +68,12 @@ std::vector<SDL_GameController*>::iterator Gamepads::find(SDL_JoystickID id) {
 std::uint8_t Gamepads::handle(const SDL_Event& e) {
   if (e.type == SDL_CONTROLLERBUTTONDOWN) return keyOfButton(e.cbutton.button);
   if (e.type == SDL_CONTROLLERAXISMOTION) {
-    return e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? keyOfStick(e.caxis.value) : 0;
+    if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return 0;
+    auto it = std::find_if(sticks_.begin(), sticks_.end(),
+                           [&](const auto& s) { return s.first == e.caxis.which; });
+    if (it == sticks_.end()) it = sticks_.insert(sticks_.end(), {e.caxis.which, 0});
+    const std::uint8_t key = keyOfStick(e.caxis.value);
+    return std::exchange(it->second, key) == key ? 0 : key;
   }
   if (e.type == SDL_CONTROLLERDEVICEADDED) {
     // `which` is a device index here. A controller already open (SDL reports the ones present
@@ -75,7 +82,7 @@ std::uint8_t Gamepads::handle(const SDL_Event& e) {
     if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) {
       pads_.push_back(p);
     } else {
-      std::fprintf(stderr, "pelk: controller: %s\n", SDL_GetError());
+      warn(std::string("controller: ") + SDL_GetError());
     }
   } else if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
     // `which` is the instance id here.
@@ -84,6 +91,7 @@ std::uint8_t Gamepads::handle(const SDL_Event& e) {
       SDL_GameControllerClose(*gone);
       pads_.erase(gone);
     }
+    std::erase_if(sticks_, [&](const auto& s) { return s.first == e.cdevice.which; });
   }
   return 0;
 }
@@ -95,6 +103,7 @@ void Gamepads::addKeys(KeyState& keys) const {
 void Gamepads::closeAll() {
   for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
   pads_.clear();
+  sticks_.clear();
 }
 
 }  // namespace pelk

@@ -15,6 +15,17 @@ void installLifecycle();
 // has opened its own connection).
 void watchDisplayConnection();
 
+// The window system's connection as a descriptor, to watch for its end; -1 where there is none to
+// watch.
+int displayConnection();
+
+// Writes one line to stderr; safe inside a signal handler.
+void sayNow(const char* line);
+// Says that the display connection was lost (safe inside a signal handler).
+inline void sayDisplayLost() {
+  sayNow("pelk: lost the connection to the display\n");
+}
+
 // The last step of System::endProgram: ends the process with status 0. A signal that asks for
 // the end ends it the same way, as Escape does.
 [[noreturn]] void endProcess();

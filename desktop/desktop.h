@@ -3,7 +3,7 @@
 // keyboard and game controllers; one pump runs both on the program's one thread.
 #include <memory>
 
-#include "system.h"
+#include "platform/system.h"
 
 namespace pelk {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "display/text.h"
-#include "support.h"
+#include "tests/display/support.h"
 
 namespace pelk::testing {
 namespace {

@@ -5,9 +5,10 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "system.h"
+#include "platform/system.h"
 
 namespace pelk {
 
@@ -42,8 +43,10 @@ class Gamepads {
   Gamepads& operator=(const Gamepads&) = delete;
 
   // Opens a controller on SDL_CONTROLLERDEVICEADDED, closes it on SDL_CONTROLLERDEVICEREMOVED.
-  // Returns the key that the event presses (a button going down, the left stick pushed past the
-  // dead zone), for the latch that keeps a tap shorter than a pass; 0 for any other event.
+  // Returns the key that the event presses (a button going down, the left stick newly pushed
+  // past the dead zone, or across from one side to the other), for the latch that keeps a tap
+  // shorter than a pass; 0 for any other event, a stick that only wobbles beyond the dead zone
+  // included.
   std::uint8_t handle(const SDL_Event& e);
   // Marks in `keys` what every open controller holds down.
   void addKeys(KeyState& keys) const;
@@ -56,6 +59,8 @@ class Gamepads {
   std::vector<SDL_GameController*>::iterator find(SDL_JoystickID id);
 
   std::vector<SDL_GameController*> pads_;
+  // The key each controller's stick last pressed (0: resting), by joystick instance id.
+  std::vector<std::pair<SDL_JoystickID, std::uint8_t>> sticks_;
 };
 
 }  // namespace pelk

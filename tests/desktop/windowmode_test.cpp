@@ -1,4 +1,4 @@
-#include "platform/windowmode.h"
+#include "desktop/windowmode.h"
 
 #include <gtest/gtest.h>
 
@@ -59,35 +59,6 @@ TEST(WindowMode, AltEnterTogglesAndNothingElseDoes) {
   // Held down, the keys toggle once; letting go does nothing.
   EXPECT_FALSE(isWindowToggle(key(SDL_SCANCODE_RETURN, KMOD_LALT, 1)));
   EXPECT_FALSE(isWindowToggle(key(SDL_SCANCODE_RETURN, KMOD_LALT, 0, SDL_KEYUP)));
-}
-
-TEST(WindowMode, PictureAndBordersOfAWindow) {
-  struct Case {
-    int w, h, x, y;
-    bool picture;
-  };
-  const Case cases[] = {
-      // 1000 x 600: the picture is 800 x 600 at x 100..899, borders left and right.
-      {1000, 600, 99, 300, false},
-      {1000, 600, 100, 300, true},
-      {1000, 600, 899, 0, true},
-      {1000, 600, 899, 599, true},
-      {1000, 600, 900, 300, false},
-      {1000, 600, 500, 600, false},
-      {1000, 600, 500, -1, false},
-      // 640 x 800: 640 x 480 at rows 160..639, borders above and below.
-      {640, 800, 320, 159, false},
-      {640, 800, 0, 160, true},
-      {640, 800, 639, 639, true},
-      {640, 800, 320, 640, false},
-      {640, 800, 640, 300, false},
-      // A window of no size has no picture.
-      {0, 0, 0, 0, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(overPicture(c.w, c.h, c.x, c.y), c.picture)
-        << c.w << " x " << c.h << " at " << c.x << ", " << c.y;
-  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Windowed play: Alt+Enter takes the game window out of desktop full screen into a resizable
-// window and back. The frame keeps its aspect with black borders in either (the presenters'
-// letterbox), and the system pointer, hidden during play, shows again over those borders.
+// window and back. The frame keeps its aspect with black borders in either (platform/picture.h),
+// and the system pointer, hidden during play, shows again over those borders.
 #include <SDL.h>
 
 namespace pelk {
@@ -14,10 +14,6 @@ SDL_Point windowedSize(int screenW, int screenH);
 // A key press that toggles between full screen and a window: Enter (or the keypad's) with an
 // Alt key held and no Ctrl, Shift or GUI key; not a key repeat.
 bool isWindowToggle(const SDL_KeyboardEvent& key);
-
-// Whether the output pixel (x, y) of a window of w x h pixels lies on the frame's picture
-// rather than on a border.
-bool overPicture(int w, int h, int x, int y);
 
 // Puts `window` in a bordered resizable window of windowedSize() centred on its screen
 // (`windowed`), or back in desktop full screen. False, with SDL's error, when SDL refuses.

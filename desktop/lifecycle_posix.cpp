@@ -1,5 +1,5 @@
-#include "lifecycle.h"
-
+// Ending on a termination signal, on POSIX systems: the handler writes the signal into a pipe
+// that the event loop watches; and the faults and exits that a lost display connection causes.
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,14 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
-#include "system.h"
-
-// Xlib last: its macros (None, Bool, Status) would clash with the Qt headers.
-#include <X11/Xlib.h>
-#undef None
-#undef Bool
-#undef Status
+#include "lifecycle.h"
+#include "platform/error.h"
+#include "platform/system.h"
 
 namespace pelk {
 namespace {
@@ -30,16 +27,6 @@ int signalPipe[2] = {-1, -1};
 int displaySocket = -1;  // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
-
-// Writes one line to stderr; safe inside a signal handler.
-template <std::size_t N>
-void say(const char (&line)[N]) {
-  [[maybe_unused]] const ssize_t n = ::write(2, line, N - 1);
-}
-
-void sayDisplayLost() {
-  say("pelk: lost the connection to the display\n");
-}
 
 // True once the display server has closed or reset the connection, whatever is still unread.
 bool displayClosed() {
@@ -70,23 +57,12 @@ extern "C" void onSignal(int sig) {
 }
 
 void endBySignal(int sig) {
-  std::fprintf(stderr, "pelk: ending on %s\n", sigabbrev_np(sig) ? sigabbrev_np(sig) : "signal");
+  warn(std::string("ending on ") + (sigabbrev_np(sig) ? sigabbrev_np(sig) : "signal"));
   sys().endProgram();
   endProcess();  // a System that returns from endProgram
 }
 
-// Xlib calls this when the connection is gone. Nothing may touch the display any more: not
-// the renderer's teardown, nor the destructors that exit() would run.
-extern "C" int onDisplayLost(Display*) {
-  sayDisplayLost();
-  ::_exit(1);
-}
-
 }  // namespace
-
-void watchDisplayConnection() {
-  XSetIOErrorHandler(onDisplayLost);
-}
 
 void installLifecycle() {
   // SDL would turn these signals into quit events that only the game's pump reads.
@@ -99,7 +75,7 @@ void installLifecycle() {
       if (displayClosed()) {
         sayDisplayLost();
       } else {
-        say("pelk: ending at once, the display left as it is\n");
+        sayNow("pelk: ending at once, the display left as it is\n");
       }
       ::_exit(1);
     }
@@ -120,9 +96,8 @@ void installLifecycle() {
   sa.sa_flags = SA_RESTART;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
 
-  if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-      x11 != nullptr && x11->display() != nullptr) {
-    displaySocket = ConnectionNumber(x11->display());
+  displaySocket = displayConnection();
+  if (displaySocket >= 0) {
     struct sigaction fault {};
     fault.sa_sigaction = onFault;
     sigemptyset(&fault.sa_mask);
@@ -131,6 +106,10 @@ void installLifecycle() {
       sigaction(kFaults[i], &fault, &previousFault[i]);
     }
   }
+}
+
+void sayNow(const char* line) {
+  [[maybe_unused]] const ssize_t n = ::write(2, line, std::strlen(line));
 }
 
 void endProcess() {

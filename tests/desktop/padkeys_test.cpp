@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/gamepad.h"
+#include "desktop/gamepad.h"
 
 namespace pelk {
 namespace {

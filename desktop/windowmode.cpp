@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "present.h"
+#include "platform/system.h"
 
 namespace pelk {
 
@@ -22,11 +22,6 @@ bool isWindowToggle(const SDL_KeyboardEvent& key) {
   const auto mod = static_cast<unsigned>(key.keysym.mod);
   return key.type == SDL_KEYDOWN && key.repeat == 0 && enter && (mod & KMOD_ALT) != 0 &&
          (mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI)) == 0;
-}
-
-bool overPicture(int w, int h, int x, int y) {
-  const Letterbox b = letterbox(w, h);
-  return b.w > 0 && x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
 }
 
 bool setWindowed(SDL_Window* window, bool windowed) {

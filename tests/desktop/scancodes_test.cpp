@@ -1,4 +1,4 @@
-#include "platform/scancodes.h"
+#include "desktop/scancodes.h"
 
 #include <gtest/gtest.h>
 

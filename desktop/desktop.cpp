@@ -10,18 +10,17 @@
 #include <QUrl>
 #include <QWidget>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 
-#include "datafolder.h"
-#include "gamepad.h"
-#include "keylatch.h"
+#include "keyboard.h"
 #include "lifecycle.h"
-#include "present.h"
-#include "scancodes.h"
+#include "platform/datafolder.h"
+#include "platform/error.h"
+#include "platform/picture.h"
+#include "presenter.h"
 #include "windowmode.h"
 
 namespace pelk {
@@ -104,19 +103,13 @@ struct DesktopSystem::Private {
   bool sdlTried = false;
   bool sdlOk = false;
   SdlWindow* game = nullptr;  // owned by the game view
-  KeyLatch taps;              // keys that went down since the last keyboard sample
-  // While the CPU presenter shows the game, pointer positions arrive in window pixels and are
-  // mapped here as the GPU presenter's renderer maps them.
-  bool cpuPresenting = false;
-  Gamepads pads;
+  Keyboard keyboard;
 
-  void toFrame(SDL_Window* w, Sint32& x, Sint32& y) const {
-    if (!cpuPresenting) return;
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w, &ww, &wh);
-    const SDL_Point p = pelk::toFrame(letterbox(ww, wh), x, y);
-    x = p.x;
-    y = p.y;
+  // Where the frame is in the game window now, in the window's own coordinates (the pointer's).
+  Letterbox picture() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(game->sdl(), &w, &h);
+    return letterbox(w, h);
   }
 
   // Alt+Enter took the game window out of full screen.
@@ -129,7 +122,7 @@ struct DesktopSystem::Private {
     if (setWindowed(game->sdl(), !windowed)) {
       windowed = !windowed;
     } else {
-      std::fprintf(stderr, "pelk: cannot leave or enter full screen: %s\n", SDL_GetError());
+      warn(std::string("cannot leave or enter full screen: ") + SDL_GetError());
     }
     updateCursor();
   }
@@ -139,29 +132,23 @@ struct DesktopSystem::Private {
   void updateCursor() {
     bool show = cursorWanted;
     if (!show && windowed && game != nullptr && SDL_GetMouseFocus() == game->sdl()) {
-      int x = 0, y = 0, w = 0, h = 0;
+      int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
-      SDL_GetWindowSize(game->sdl(), &w, &h);
-      show = !overPicture(w, h, x, y);
+      show = !picture().contains(x, y);
     }
     if (cursorShown == static_cast<int>(show)) return;
     cursorShown = show;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
   }
 
-  // A pointer event on the game window, at (x, y) in window coordinates, to its handler.
-  void pointer(SdlWindow& game, void (GameViewEvents::*handler)(int, int, float, float), int button,
-               Sint32 x, Sint32 y) const {
-    toFrame(game.sdl(), x, y);
-    (game.events().*handler)(button, shiftOf(SDL_GetModState()), static_cast<float>(x),
-                             static_cast<float>(y));
-  }
+  // A pointer event on the game window, at (x, y) in window coordinates: the frame pixel there.
+  FramePoint onFrame(Sint32 x, Sint32 y) const { return picture().frameAt(x, y); }
 };
 
 DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
 
 DesktopSystem::~DesktopSystem() {
-  p_->pads.closeAll();
+  p_->keyboard.closeControllers();
   if (p_->sdlOk) SDL_Quit();
 }
 
@@ -174,11 +161,11 @@ bool DesktopSystem::initSdl() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland != nullptr && *wayland != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     p_->sdlOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (!p_->sdlOk) std::fprintf(stderr, "pelk: SDL: %s\n", SDL_GetError());
+    if (!p_->sdlOk) warn(std::string("SDL: ") + SDL_GetError());
     watchDisplayConnection();
     // Controllers are a bonus: without them the keyboard game runs as ever.
     if (p_->sdlOk && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-      std::fprintf(stderr, "pelk: no game controllers: %s\n", SDL_GetError());
+      warn(std::string("no game controllers: ") + SDL_GetError());
     }
   }
   return p_->sdlOk;
@@ -189,28 +176,29 @@ int DesktopSystem::DoEvents() {
   if (p_->sdlOk) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      p_->taps.keyDown(p_->pads.handle(e));
       SdlWindow* g = p_->game;
+      p_->keyboard.handle(e, g == nullptr ? 0 : g->id());
       if (g == nullptr) continue;
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
-            p_->pointer(*g, &GameViewEvents::Form_MouseMove, buttonsOf(e.motion.state), e.motion.x,
-                        e.motion.y);
+            const FramePoint at = p_->onFrame(e.motion.x, e.motion.y);
+            g->events().pointerMoved(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()), at.x,
+                                     at.y);
             p_->updateCursor();
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == g->id()) {
-            p_->pointer(*g, &GameViewEvents::Form_MouseDown, buttonOf(e.button.button), e.button.x,
-                        e.button.y);
+            const FramePoint at = p_->onFrame(e.button.x, e.button.y);
+            g->events().pointerPressed(buttonOf(e.button.button), shiftOf(SDL_GetModState()), at.x,
+                                       at.y);
           }
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID == g->id()) {
-            p_->taps.keyDown(dikFromScancode(e.key.keysym.scancode));
-            // Beside the key scan, which still sees both keys: Alt+Enter toggles a window.
-            if (isWindowToggle(e.key) && g->presented()) p_->toggleWindowed();
+          // Beside the key scan, which still sees both keys: Alt+Enter toggles a window.
+          if (e.key.windowID == g->id() && isWindowToggle(e.key) && g->presented()) {
+            p_->toggleWindowed();
           }
           break;
         case SDL_WINDOWEVENT:
@@ -245,7 +233,7 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
       "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (w == nullptr) {
-    std::fprintf(stderr, "pelk: SDL_CreateWindow: %s\n", SDL_GetError());
+    warn(std::string("SDL_CreateWindow: ") + SDL_GetError());
     return nullptr;
   }
   auto window = std::make_unique<SdlWindow>(w, events);
@@ -255,7 +243,7 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
 
 std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
-  if (w == nullptr) throw std::runtime_error("SetDisplayMode: the game window has no SDL window");
+  if (w == nullptr) fail("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
   // SDL's wayland driver gives a window no surface of its own to draw into: there the frames go
   // through a renderer, a software GL one where there is no other.
@@ -269,13 +257,11 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
     if (choice.forced) return createGpuPresenter(w, true, false);
     try {
       if (auto p = createGpuPresenter(w, false, true)) return p;
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "pelk: no GPU presenter (%s); presenting on the CPU\n", e.what());
+    } catch (const PlatformError& e) {
+      warn(std::string("no GPU presenter (") + e.what() + "); presenting on the CPU");
     }
   }
-  auto p = createCpuPresenter(w, [d = p_.get()] { d->cpuPresenting = false; });
-  p_->cpuPresenting = true;
-  return p;
+  return createCpuPresenter(w);
 }
 
 bool DesktopSystem::keyboardAvailable() {
@@ -285,20 +271,7 @@ bool DesktopSystem::keyboardAvailable() {
 bool DesktopSystem::keyboardState(KeyState& out) {
   out.fill(0);
   if (!p_->sdlOk) return false;
-  // A window without the keyboard focus sees every key up, so that no key sticks.
-  if (p_->game == nullptr || SDL_GetKeyboardFocus() != p_->game->sdl()) {
-    p_->taps.clear();
-    return true;
-  }
-  int n = 0;
-  const Uint8* keys = SDL_GetKeyboardState(&n);
-  for (int sc = 0; sc < n; ++sc) {
-    if (keys[sc] == 0) continue;
-    const std::uint8_t dik = dikFromScancode(static_cast<SDL_Scancode>(sc));
-    if (dik != 0) out[dik] = 0x80;
-  }
-  p_->pads.addKeys(out);
-  p_->taps.apply(out);
+  p_->keyboard.sample(out);
   return true;
 }
 
@@ -331,7 +304,7 @@ bool DesktopSystem::openUrl(const std::string& url) {
 }
 
 void DesktopSystem::messageBox(const std::string& text) {
-  std::fprintf(stderr, "pelk: %s\n", text.c_str());
+  warn(text);
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   QMessageBox box(QMessageBox::NoIcon, "pelk", QString::fromStdString(text), QMessageBox::Ok);
   box.exec();

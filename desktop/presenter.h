@@ -1,0 +1,63 @@
+#pragma once
+// The desktop's ways of showing the game's frames on an SDL window in full screen:
+// - GPU: a streaming texture drawn by an accelerated SDL renderer, nearest scaling;
+// - CPU: the frame scaled nearest-neighbour straight into the window's own surface, with no
+//   renderer and no GL at all, for desktops without a hardware renderer.
+// Both draw the frame into the window's letterbox (platform/picture.h) with the same pixels, so
+// the pointer maps onto the frame the same way whichever presents.
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/scaler.h"
+#include "platform/system.h"
+
+namespace pelk {
+
+enum class PresenterKind { kGpu, kCpu };
+
+struct PresenterChoice {
+  PresenterKind kind = PresenterKind::kCpu;
+  bool forced = false;  // PELK_PRESENTER asked for it
+};
+
+// PELK_PRESENTER=gpu or cpu forces a presenter. Otherwise the CPU one where no hardware
+// renderer is to be had: no GPU device (hardwareRendererLikely), a software GL asked for
+// (LIBGL_ALWAYS_SOFTWARE, GALLIUM_DRIVER llvmpipe/softpipe/swrast) or SDL's own software
+// renderer (SDL_RENDER_DRIVER=software). Looks at the environment and the devices only; loads
+// nothing.
+PresenterChoice choosePresenter();
+
+// Whether the system has a GPU device a hardware renderer could use (on Linux, a DRI render
+// node that opens).
+bool hardwareRendererLikely();
+
+// Whether a GL driver's name (any case; nullptr for none) is a software one: llvmpipe,
+// softpipe, swrast, "software rasterizer".
+bool isSoftwareGlName(const char* name);
+
+// The GPU presenter on `window`: desktop full screen, an accelerated renderer (SDL's software
+// one as a fallback when `allowSoftware`), nearest scaling, borders cleared each frame. With
+// `refuseSoftwareGl`, returns nullptr when the renderer turns out to be a software GL. Throws
+// PlatformError when it cannot be set up.
+std::unique_ptr<FramePresenter> createGpuPresenter(SDL_Window* window, bool allowSoftware,
+                                                   bool refuseSoftwareGl);
+
+// The CPU presenter on `window`: desktop full screen, the window's surface, borders painted
+// only when its size changes or it was exposed; of each frame only the rows that changed since
+// the last one are scaled and sent (all of them after the window was exposed). Throws
+// PlatformError when it cannot be set up.
+std::unique_ptr<FramePresenter> createCpuPresenter(SDL_Window* window);
+
+// An SDL surface's pixel format as the scaler takes it.
+PixelLayout layoutOf(const SDL_PixelFormat& format);
+
+// What both presenters do to their window.
+namespace presenting {
+// Takes the window with this id (0: none) out of full screen, if it still exists.
+void leaveFullScreenOf(Uint32 windowId);
+// Brings the window up with the first frame, so that what shows first is that frame.
+void mapForFirstFrame(SDL_Window* w, bool& first);
+}  // namespace presenting
+
+}  // namespace pelk
