@@ -183,16 +183,16 @@ int DesktopSystem::DoEvents() {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
             const FramePoint at = p_->onFrame(e.motion.x, e.motion.y);
-            g->events().pointerMoved(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()), at.x,
-                                     at.y);
+            g->events().pointerMoved(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
+                                     static_cast<float>(at.x), static_cast<float>(at.y));
             p_->updateCursor();
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == g->id()) {
             const FramePoint at = p_->onFrame(e.button.x, e.button.y);
-            g->events().pointerPressed(buttonOf(e.button.button), shiftOf(SDL_GetModState()), at.x,
-                                       at.y);
+            g->events().pointerPressed(buttonOf(e.button.button), shiftOf(SDL_GetModState()),
+                                       static_cast<float>(at.x), static_cast<float>(at.y));
           }
           break;
         case SDL_KEYDOWN:

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by play.sh and test.sh: installs the Debian packages named in "$@" that are missing.
 # As root it runs apt-get directly, otherwise through sudo; it says what it installs.
 pelk_install_packages() {
@@ -19,10 +20,13 @@ pelk_install_packages() {
 
 # What building and running the game needs. qt6-wayland: on a Wayland desktop the launcher is a
 # native Wayland window (without it Qt needs the desktop's X11 compatibility server).
+# shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
   fonts-nanum qt6-wayland)
 # What the tests need on top.
+# shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
-  clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils)
+  clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
+  clang-tidy shellcheck)

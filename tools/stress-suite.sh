@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 cpus=${STRESS_CPUS:-0,1}
 jobs=${STRESS_JOBS:-12}
-presets=(${STRESS_PRESETS:-test asan})
+read -ra presets <<<"${STRESS_PRESETS:-test asan}"
 builds=()
 for p in "${presets[@]}"; do
   cmake --preset "$p" >/dev/null

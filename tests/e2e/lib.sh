@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the end-to-end scripts: the real pelk binary on its own Xvfb screen with a small
 # window manager, driven only from outside with xdotool and checked through screenshots of the
 # root window and the processes it leaves.
@@ -96,21 +97,22 @@ try_x() {
   : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   XVFB=$!
-  PIDS+=($XVFB)
+  PIDS+=("$XVFB")
   SEEN=""
   poll "$WAIT_START" x_numbered || return 1
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  DISPLAY=":$(head -n1 "$WORK/display")"
+  export DISPLAY
   poll "$WAIT_START" x_answers || return 1
   evilwm -fn fixed -bw 0 >"$WORK/wm.log" 2>&1 &
   WM=$!
-  PIDS+=($WM)
+  PIDS+=("$WM")
   poll "$WAIT_START" wm_running || return 1
   # The program is to show itself on this X server, not on the desktop running the tests:
   # no Wayland compositor unless a case names one (E2E_WAYLAND_DISPLAY).
   unset QT_QPA_PLATFORM SDL_VIDEODRIVER WAYLAND_DISPLAY
   [ -n "${E2E_WAYLAND_DISPLAY:-}" ] && export WAYLAND_DISPLAY=$E2E_WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR=$WORK/xdg
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 stop_x() {
   local pid keep=()

@@ -21,7 +21,7 @@ KEY_SPACE=57
 start_weston() {
   unset SDL_VIDEODRIVER QT_QPA_PLATFORM
   export XDG_RUNTIME_DIR=$WORK/xdg
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export WAYLAND_DISPLAY=pelk-e2e-wayland
   mkfifo "$WORK/driver"
   exec 7<>"$WORK/driver"  # held open for reading and writing: a write never waits
@@ -29,7 +29,7 @@ start_weston() {
     --width=640 --height=480 --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 \
     --modules="$DRIVER" --log="$WORK/weston.log" >"$WORK/weston.out" 2>&1 &
   WESTON=$!
-  PIDS+=($WESTON)
+  PIDS+=("$WESTON")
   wait_for "$WAIT_START" "weston and its driver" ask state state
 }
 
@@ -77,7 +77,7 @@ start_weston
 [ "$CASE" = wayland-sdl-x11 ] && export SDL_VIDEODRIVER=x11
 "$PELK" >"$WORK/pelk.log" 2>&1 &
 FIRST=$!
-PIDS+=($FIRST)
+PIDS+=("$FIRST")
 
 # The launcher, with the window decorations Qt draws itself on weston: a little larger than its
 # 326 x 160 client area, never the whole output.

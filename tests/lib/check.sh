@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # check DESCRIPTION COMMAND...: runs the command, prints ok/FAILED and counts both; summary
 # prints the closing "N passed, N failed" line and fails if anything failed.
 passes=0
