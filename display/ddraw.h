@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dinput.h"
+#include "platform/error.h"
 #include "platform/system.h"
 
 struct SDL_Surface;
@@ -41,10 +42,9 @@ constexpr std::int32_t DDBLTFAST_SRCCOLORKEY = 1;
 constexpr std::int32_t DD_OK = 0;
 constexpr std::int32_t DDERR_GENERIC = -1;
 
-class DisplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The display's failures are the program's one error type (platform/error.h), by the name the
+// display's call sites use.
+using DisplayError = PlatformError;
 
 struct RECT {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;

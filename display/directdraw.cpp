@@ -10,26 +10,10 @@
 namespace pelk {
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  throw DisplayError(std::string(what) + ": " + SDL_GetError());
-}
-
 SDL_Surface* newSurface(int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565);
-  if (s == nullptr) fail("CreateSurface");
+  if (s == nullptr) fail("CreateSurface", SDL_GetError());
   return s;
-}
-
-// Runs f, raising a platform failure (std::runtime_error) as the display's own DisplayError.
-template <class F>
-decltype(auto) asDisplayError(F&& f) {
-  try {
-    return f();
-  } catch (const DisplayError&) {
-    throw;
-  } catch (const std::runtime_error& e) {
-    throw DisplayError(e.what());
-  }
 }
 
 }  // namespace
@@ -44,8 +28,7 @@ Flipper::Flipper(std::unique_ptr<FramePresenter> out)
 void Flipper::flip(SDL_Surface* frame) {
   if (!out_) throw DisplayError("Flip: the display has been released");
   pacer_.frame(sys().clock(), [&] {
-    asDisplayError(
-        [&] { out_->present(static_cast<const std::uint16_t*>(frame->pixels), frame->pitch); });
+    out_->present(static_cast<const std::uint16_t*>(frame->pixels), frame->pitch);
   });
 }
 
@@ -75,8 +58,7 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::i
   }
   if (p_->flipper) p_->flipper->shutdown();
   p_->flipper.reset();
-  p_->flipper =
-      std::make_shared<Flipper>(asDisplayError([&] { return sys().createPresenter(*p_->window); }));
+  p_->flipper = std::make_shared<Flipper>(sys().createPresenter(*p_->window));
 }
 
 void DirectDraw7::leaveFullScreen() {
@@ -107,7 +89,7 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDE
     SDL_Surface* b = back->surface_;
     front->surface_ = SDL_CreateRGBSurfaceWithFormatFrom(b->pixels, b->w, b->h, 16, b->pitch,
                                                          SDL_PIXELFORMAT_RGB565);
-    if (front->surface_ == nullptr) fail("CreateSurface");
+    if (front->surface_ == nullptr) fail("CreateSurface", SDL_GetError());
     front->p_->kind = DirectDrawSurface7::Private::Kind::kPrimary;
     front->p_->back = std::move(back);
     front->p_->flipper = p_->flipper;

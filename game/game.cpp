@@ -153,7 +153,7 @@ void GameView::onePass() {
     composeFrame();
     if (st.pushcount > kCountGoal) st.endframes += 1;
     primary->Flip(backbuffer.get(), 0);
-  } catch (const std::runtime_error& e) {  // a failed keyboard read or drawing operation
+  } catch (const PlatformError& e) {  // a failed keyboard read or drawing operation
     failAndEnd(std::string("게임을 계속할 수 없습니다: ") + e.what());
   }
   timeStep();

@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <stdexcept>
 
 #include "desktop/presenter.h"
+#include "platform/error.h"
 
 namespace pelk {
 namespace {
@@ -20,7 +20,7 @@ class MemoryPresenter : public FramePresenter {
     if (!screen.last || screen.last.use_count() > 1) {
       SDL_Surface* s =
           SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGB565);
-      if (s == nullptr) throw std::runtime_error(std::string("Flip: ") + SDL_GetError());
+      if (s == nullptr) fail("Flip", SDL_GetError());
       screen.last = std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
     }
     for (int y = 0; y < kScreenH; ++y) {
@@ -86,7 +86,7 @@ void resetHeadlessScreen() {
 HeadlessSystem::HeadlessSystem() = default;
 
 std::unique_ptr<FramePresenter> HeadlessSystem::createPresenter(Window& window) {
-  if (screen.refuseDisplayMode) throw std::runtime_error("SetDisplayMode: mode refused");
+  if (screen.refuseDisplayMode) fail("SetDisplayMode: mode refused");
   SDL_Window* w = window.sdl();
   if (w == nullptr) return std::make_unique<MemoryPresenter>();
   return std::make_unique<HookedPresenter>(cpuPresenter ? createCpuPresenter(w)
