@@ -2,6 +2,7 @@
 // Holds the frame loop at 60 passes per second, whatever the display's refresh rate and
 // whether or not its present waits for the retrace.
 #include <cmath>
+#include <cstdint>
 
 #include "platform/system.h"
 
@@ -45,7 +46,7 @@ class FramePacer {
   double snap_;
   bool started_ = false;
   double base_ = 0;
-  long n_ = 0;
+  std::int64_t n_ = 0;
 };
 
 }  // namespace pelk

@@ -2,6 +2,7 @@
 // A System with no desktop behind it, for tests and the replay tool: scripted keyboard
 // snapshots and pointer events, a fake clock, and a recorder for the services that would
 // change the desktop (starting programs, message boxes, the end of the program).
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@ namespace pelk {
 
 // What the headless system's presenters have shown; for tests and tools.
 struct HeadlessScreen {
-  long presented = 0;                 // frames presented to memory since the last reset
+  std::int64_t presented = 0;         // frames presented to memory since the last reset
   std::shared_ptr<SDL_Surface> last;  // copy of the last frame presented to memory, RGB565
   // Runs inside every present of the headless system (to memory or on an SDL window), before
   // the pacing wait: a test advances its fake clock here to stand for a present that blocks.

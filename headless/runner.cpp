@@ -15,7 +15,7 @@ HeadlessRunner::~HeadlessRunner() {
   setSystem(previous_);
 }
 
-HeadlessRunner::End HeadlessRunner::run(const std::function<bool(long)>& beforePass) {
+HeadlessRunner::End HeadlessRunner::run(const std::function<bool(std::int64_t)>& beforePass) {
   try {
     game.start();
     for (;;) {
@@ -31,8 +31,8 @@ HeadlessRunner::End HeadlessRunner::run(const std::function<bool(long)>& beforeP
 }
 
 HeadlessRunner::End HeadlessRunner::runKeys(const std::vector<std::vector<int>>& perPass) {
-  return run([&](long pass) {
-    if (pass > static_cast<long>(perPass.size())) return false;
+  return run([&](std::int64_t pass) {
+    if (pass > static_cast<std::int64_t>(perPass.size())) return false;
     system.pressKeys(perPass[static_cast<std::size_t>(pass - 1)]);
     return true;
   });

@@ -2,6 +2,7 @@
 // The real game view and frame loop on a headless system: scripted keyboard snapshots and
 // pointer events, a fake clock, a recorder in place of starting programs and ending the
 // process. A whole game runs in milliseconds; any pass's back buffer can be read.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,14 +36,14 @@ class HeadlessRunner : public LauncherView {
   // Runs the game. `beforePass(n)` runs right before the yield of pass n (1, 2, ...): it sets
   // system.keys and queues system.pointer (delivered in that yield), and returns false to stop
   // the run there.
-  End run(const std::function<bool(long pass)>& beforePass);
+  End run(const std::function<bool(std::int64_t pass)>& beforePass);
 
   // Runs one pass per entry, with exactly those DirectInput key codes down, until the entries
   // run out or the game ends.
   End runKeys(const std::vector<std::vector<int>>& perPass);
 
   // Passes begun; whether the last one flipped (presented its frame).
-  long passes() const { return passes_; }
+  std::int64_t passes() const { return passes_; }
   bool flipped() const { return headlessScreen().presented != presentedBefore_; }
   // Runs after every pass that got to its end.
   std::function<void()> onPassEnd;
@@ -55,8 +56,8 @@ class HeadlessRunner : public LauncherView {
 
  private:
   System* previous_;  // the system before this runner's, given back when it goes
-  long passes_ = 0;
-  long presentedBefore_ = 0;  // frames presented when the last pass began
+  std::int64_t passes_ = 0;
+  std::int64_t presentedBefore_ = 0;  // frames presented when the last pass began
 };
 
 }  // namespace pelk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pelk {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // `size` output pixels long that shows `frame` frame pixels. Inside the box it is one of them;
 // before and after it, outside them.
 int under(int p, int origin, int size, float scale, int frame) {
-  const long long from = static_cast<long long>(p) - origin;  // no overflow for any ints
+  const std::int64_t from = static_cast<std::int64_t>(p) - origin;  // no overflow for any ints
   const double at = std::floor((static_cast<double>(from) + 0.5) / static_cast<double>(scale));
   const int v = static_cast<int>(std::clamp(at, -1e9, 1e9));  // defined for every input
   if (from < 0) return std::min(v, -1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace pelk {
@@ -20,7 +21,7 @@ bool isDigit(char c) {
 bool tooSmall(const std::string& plain) {
   const std::size_t ePos = plain.find('e');
   const std::string mantissa = plain.substr(0, ePos);
-  long exponent = 0;
+  std::int64_t exponent = 0;
   if (ePos != std::string::npos) {
     const char* first = plain.data() + ePos + 1;
     const char* last = plain.data() + plain.size();
@@ -29,11 +30,11 @@ bool tooSmall(const std::string& plain) {
   // Decimal order of the first non-zero digit, before the exponent.
   const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
   const std::size_t firstDigit = mantissa.find_first_of("123456789");
-  const long order = firstDigit < point ? static_cast<long>(point - firstDigit) - 1
-                                        : -static_cast<long>(firstDigit - point);
+  const std::int64_t order = firstDigit < point ? static_cast<std::int64_t>(point - firstDigit) - 1
+                                                : -static_cast<std::int64_t>(firstDigit - point);
   // The order is at most the text's length; an exponent beyond any text's length decides alone,
   // so it saturates there and the sum cannot overflow.
-  constexpr long kSaturated = 1L << 48;
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 48;
   return order + std::clamp(exponent, -kSaturated, kSaturated) < 0;
 }
 
