@@ -10,10 +10,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/presenter.h"
 #include "display/minitdirectx.h"
+#include "display/pacing.h"
 #include "headless/headless.h"
 
 namespace {
@@ -170,6 +172,40 @@ std::pair<double, double> medians(int runs, const std::function<void()>& work,
   return {a[a.size() / 2], b[b.size() / 2]};
 }
 
+// The pacer on the real clock, its present standing for a display that takes `present` seconds
+// (27 ms: SDL's GL renderer on llvmpipe under a Wayland compositor): passes and frames shown a
+// second over two seconds, beside the 60 passes a second the game is timed for.
+void pacingWithSlowPresents() {
+  struct RealClock : Clock {
+    double now() override {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    }
+    void sleepUntil(double t) override {
+      std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(t))));
+    }
+  } clock;
+  std::printf("\npacing with a slow present (real clock, 2 s each):\n");
+  std::printf("%-12s %10s %10s %14s\n", "present ms", "passes/s", "frames/s", "passes / 60");
+  for (const double present : {0.0, 0.010, 0.020, 0.027, 0.040}) {
+    FramePacer pacer;
+    int passes = 0, frames = 0;
+    const double start = clock.now();
+    while (clock.now() - start < 2.0) {
+      pacer.frame(clock, [&] {
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::duration<double>(present));
+      });
+      ++passes;
+    }
+    const double took = clock.now() - start;
+    std::printf("%-12.0f %10.1f %10.1f %14.3f\n", present * 1000, passes / took, frames / took,
+                passes / took / 60);
+  }
+}
+
 void summary() {
   {
     Scene scene;
@@ -190,6 +226,7 @@ void summary() {
         300, [&] { s.scale(); }, [&] { copyBytes(b, a); });
     std::printf("%4dx%-5d %12.1f %12.1f %8.2f\n", w, h, sc, m, sc / m);
   }
+  pacingWithSlowPresents();
 }
 
 }  // namespace

@@ -45,12 +45,35 @@ TEST_F(Pacing, SixHundredFlipsTakeTenSecondsWhateverThePresentBlocks) {
   EXPECT_EQ(headlessScreen().presented, 6 * 601);
 }
 
-TEST_F(Pacing, ASlowPresentIsNotSleptOnTop) {
-  presentBlocks = 1.0 / 30;
-  const double start = system.clock_.now();
-  for (int i = 0; i < 600; ++i) pass();
-  EXPECT_NEAR(system.clock_.now() - start, 20.0, 1e-9);
-  EXPECT_EQ(system.clock_.slept(), 0);
+// A present slower than a pass (27 ms, a software GL on Wayland) drops frames, not passes: 600
+// passes still take ten seconds, and every frame that fits is shown. One far slower than two
+// passes cannot keep the pace without a burst of passes after it; it still shows a frame every
+// kMaxDropped + 1 passes, and the passes between take their own time.
+TEST_F(Pacing, ASlowPresentDropsFramesNotPasses) {
+  struct Case {
+    double present;
+    double seconds;  // for 600 passes
+    int shownMin, shownMax;
+  };
+  const Case cases[] = {
+      {0.027, 10.0, 299, 301},
+      {0.020, 10.0, 499, 501},  // five of six fit
+      {0.100, 150 * 0.1 + 450.0 / 60, 150, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present);
+    releasedisplay();
+    resetHeadlessScreen();
+    setUpDisplay();
+    headlessScreen().onPresent = [this] { system.clock_.advance(presentBlocks); };
+    presentBlocks = c.present;
+    const double start = system.clock_.now();
+    for (int i = 0; i < 600; ++i) pass();
+    const double took = system.clock_.now() - start;
+    EXPECT_NEAR(took, c.seconds, FramePacer::kPeriod);
+    EXPECT_GE(headlessScreen().presented, c.shownMin);
+    EXPECT_LE(headlessScreen().presented, c.shownMax);
+  }
 }
 
 TEST_F(Pacing, AStallIsFollowedByNoBurst) {
