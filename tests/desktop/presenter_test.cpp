@@ -11,17 +11,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/lib/screens.h"
+
 namespace pelk {
 namespace {
 
-struct Size {
-  int w, h;
-};
-// Same aspect, bars above and below, bars left and right; whole and fractional scales;
-// smaller than the frame.
-const Size kSizes[] = {{640, 480},   {1280, 960},  {1280, 1024}, {1920, 1080}, {3840, 2160},
-                       {1366, 768},  {1024, 1280}, {800, 600},   {1000, 1000}, {1440, 900},
-                       {2560, 1440}, {320, 200},   {641, 479}};
+using testing::Size;
+const auto& kSizes = testing::kScreenSizes;
 
 // Every output pixel: black outside the letterbox, inside the frame pixel under its centre in
 // the output's format; for the table path and the direct one, at whole and fractional scales.

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "platform/scaler.h"
+#include "tests/lib/screens.h"
 
 namespace pelk {
 namespace {
 
-struct Size {
-  int w, h;
-};
-// Same aspect, bars above and below, bars left and right; whole and fractional scales;
-// smaller than the frame.
-const Size kSizes[] = {{640, 480},   {1280, 960},  {1280, 1024}, {1920, 1080}, {3840, 2160},
-                       {1366, 768},  {1024, 1280}, {800, 600},   {1000, 1000}, {1440, 900},
-                       {2560, 1440}, {320, 200},   {641, 479},   {1440, 1200}, {1000, 600}};
+using testing::Size;
+const auto& kSizes = testing::kScreenSizes;
 
 TEST(Letterbox, IsTheLargestCentredRectangleOfTheFramesAspect) {
   struct Case {
