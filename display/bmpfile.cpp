@@ -238,7 +238,7 @@ std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keep
   // Palette entries a pixel may name: those the header names (the decoder reads 256 for none or
   // too many) that the file holds before its pixels.
   std::uint32_t colours = std::numeric_limits<std::uint32_t>::max();
-  if (h->bits <= 8 && h->compression != kBmpBitfields) {
+  if (h->bits <= 8) {
     const std::uint32_t named = h->coloursUsed == 0 || h->coloursUsed > 256 ? 256 : h->coloursUsed;
     const std::uint64_t held = (h->pixelsAt - tablesAt) / (h->infoSize == 12 ? 3 : 4);
     colours = static_cast<std::uint32_t>(std::min<std::uint64_t>(named, held));

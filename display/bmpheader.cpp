@@ -99,6 +99,11 @@ std::optional<BmpHeader> checkBmpHeader(std::span<const std::uint8_t> head, std:
   if (h.compression != kBmpRgb && h.compression != kBmpBitfields) {
     return refuse(why, "지원하지 않는 압축 방식입니다 (" + std::to_string(h.compression) + ")");
   }
+  if (h.compression == kBmpBitfields && h.bits != 16 && h.bits != 32) {
+    // Colour masks are for 16- and 32-bit pixels only.
+    return refuse(
+        why, "지원하지 않는 색 깊이입니다 (BITFIELDS 압축에 " + std::to_string(h.bits) + "비트)");
+  }
   const std::uint64_t need =
       std::uint64_t{h.pixelsAt} + bmpRowBytes(width, h.bits) * static_cast<std::uint64_t>(height);
   if (need > fileSize) {
