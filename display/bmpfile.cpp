@@ -143,11 +143,11 @@ std::string decodeRle(Stream& in, bool four, std::int64_t w, std::int64_t h, con
   const auto nibble = [](std::uint8_t b, std::int64_t i) {
     return static_cast<std::uint8_t>(i % 2 == 0 ? b >> 4 : b & 0x0F);
   };
-  const std::string cut = corruptRle("끝 표시 전에 파일이 끝남");
+  const auto cut = [] { return corruptRle("끝 표시 전에 파일이 끝남"); };
   std::uint8_t stored[255];
   for (;;) {
     std::uint8_t n = 0, v = 0;
-    if (!in.next(n) || !in.next(v)) return cut;
+    if (!in.next(n) || !in.next(v)) return cut();
     std::string fault;
     if (n != 0) {  // n pixels of one index (RLE4: two indices by turns)
       fault = run(n, [&](std::int64_t i) { return four ? nibble(v, i) : v; });
@@ -158,17 +158,17 @@ std::string decodeRle(Stream& in, bool four, std::int64_t w, std::int64_t h, con
       return {};
     } else if (v == 2) {  // a move right and up
       std::uint8_t dx = 0, dy = 0;
-      if (!in.next(dx) || !in.next(dy)) return cut;
+      if (!in.next(dx) || !in.next(dy)) return cut();
       x += dx;
       y += dy;
       if (x > w || y > h) fault = corruptRle("그림 밖으로 가는 이동");
     } else {  // v pixels stored as they are, padded to a 16-bit boundary
       const int bytes = four ? (v + 1) / 2 : v;
       for (int i = 0; i < bytes; ++i) {
-        if (!in.next(stored[i])) return cut;
+        if (!in.next(stored[i])) return cut();
       }
       std::uint8_t pad = 0;
-      if (bytes % 2 == 1 && !in.next(pad)) return cut;
+      if (bytes % 2 == 1 && !in.next(pad)) return cut();
       fault = run(v, [&](std::int64_t i) {
         return four ? nibble(stored[i / 2], i) : stored[static_cast<std::size_t>(i)];
       });

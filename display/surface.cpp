@@ -73,15 +73,16 @@ void copyKeyed(const SDL_Surface* src, const KeySpans& k, SDL_Surface* dst, cons
   const int x0 = c.sx, x1 = c.sx + c.w;
   const auto endsBefore = [x0](const KeySpans::Span& s) { return s.x + s.n <= x0; };
   for (int y = 0; y < c.h; ++y) {
-    const std::uint16_t* from = row16(src, c.sy + y);
+    const int sy = c.sy + y;
+    const std::uint16_t* from = row16(src, sy);
     std::uint16_t* to = row16(dst, c.dy + y) + (c.dx - c.sx);
-    const auto sy = static_cast<std::size_t>(c.sy + y);
-    const KeySpans::Span* const last = k.spans.data() + k.rowStart[sy + 1];
-    for (auto s = std::partition_point(k.spans.data() + k.rowStart[sy], last, endsBefore);
+    const auto row = static_cast<std::size_t>(sy);
+    const KeySpans::Span* const last = k.spans.data() + k.rowStart[row + 1];
+    for (auto s = std::partition_point(k.spans.data() + k.rowStart[row], last, endsBefore);
          s != last && s->x < x1; ++s) {
       const int a = std::max<int>(s->x, x0);
-      const int b = std::min<int>(s->x + s->n, x1);
-      std::memmove(to + a, from + a, static_cast<std::size_t>(b - a) * 2);
+      const int n = std::min<int>(s->x + s->n, x1) - a;
+      std::memmove(to + a, from + a, static_cast<std::size_t>(n) * 2);
     }
   }
 }

@@ -131,7 +131,7 @@ void GameView::loadPictures(bool displayOk) {
     const std::string path = folder + "/gamedata/images/" + picture.file;
     std::string why;
     picture.surface = loadbitmap(dd, path, 1, 1, 1, picture.used, why);
-    if (!picture.surface) failed += "\n" + path + ": " + why;
+    if (!picture.surface) failed.append("\n").append(path).append(": ").append(why);
   }
   if (!displayOk) failAndEnd("화면을 640 × 480으로 설정할 수 없습니다.");
   if (!failed.empty()) failAndEnd("그림 파일을 읽을 수 없습니다:" + failed);
