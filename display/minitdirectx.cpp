@@ -3,15 +3,12 @@
 #include "minitdirectx.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
-#include "bmpheader.h"
+#include "bmpfile.h"
 #include "internal.h"
 #include "platform/numconv.h"
 
@@ -66,51 +63,40 @@ void releasedisplay() {
   sys().ShowCursor(true);
 }
 
-namespace {
-
-// Opens a regular file for the decoder once its header passed the check; a FIFO, a device or a
-// folder is never opened for reading (a FIFO's open would wait for a writer). None otherwise.
-SDL_RWops* openPicture(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  std::uint8_t head[kBmpHeaderBytes] = {};
-  ssize_t got = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
-  std::FILE* f = nullptr;
-  if (got > 0 && checkBmpHeader(std::span(head, static_cast<std::size_t>(got)),
-                                static_cast<std::uint64_t>(st.st_size), kMaxSurfaceSide)) {
-    f = ::fdopen(fd, "rb");
-  }
-  if (f == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
-  SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
-  if (rw == nullptr) std::fclose(f);
-  return rw;
-}
-
-}  // namespace
-
 std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7>& dd,
                                                const std::string& path, std::int16_t across,
                                                std::int16_t down, double divisor) {
-  if (!dd) return nullptr;
+  std::string why;
+  return loadbitmap(dd, path, across, down, divisor, {kMaxSurfaceSide, kMaxSurfaceSide}, why);
+}
+
+std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7>& dd,
+                                               const std::string& path, std::int16_t across,
+                                               std::int16_t down, double divisor, PictureSize used,
+                                               std::string& why) {
+  why.clear();
+  const auto refuse = [&](std::string reason) {
+    why = std::move(reason);
+    return nullptr;
+  };
+  if (!dd) return refuse("화면이 준비되지 않았습니다");
+  if (used.w < 1 || used.h < 1) return refuse("그림을 쓸 자리가 없습니다");
   try {
-    SDL_RWops* rw = openPicture(path);
-    if (rw == nullptr) return nullptr;
-    SurfacePtr file(SDL_LoadBMP_RW(rw, 1));
-    if (!file) return nullptr;
+    const std::vector<std::uint8_t> bytes = readBmpFile(path, used.w, used.h, kMaxSurfaceSide, why);
+    if (bytes.empty()) return nullptr;
+    // (At most a few hundred MB: the sides are bounded.)
+    SurfacePtr file(
+        SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
+    if (!file) return refuse(std::string("그림을 풀 수 없습니다 (") + SDL_GetError() + ")");
     // In the display's format first, so the key sees what the screen would: every colour that
     // becomes 0 in RGB565 is transparent.
     SurfacePtr picture(SDL_ConvertSurfaceFormat(file.get(), SDL_PIXELFORMAT_RGB565, 0));
-    if (!picture) return nullptr;
+    if (!picture) return refuse(std::string("그림을 바꿀 수 없습니다 (") + SDL_GetError() + ")");
     file.reset();
     SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_NONE);
     SDL_SetColorKey(picture.get(), SDL_FALSE, 0);
 
-    if (divisor == 0) return nullptr;
+    if (divisor == 0) return refuse("배율이 0입니다");
     const double cw = picture->w / divisor;
     const double ch = picture->h / divisor;
     DDSURFACEDESC2 desc;
@@ -138,8 +124,12 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
     surface->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
     surface->prepareCopies();
     return surface;
+  } catch (const std::bad_alloc&) {
+    return refuse("메모리가 모자랍니다");
+  } catch (const std::exception& e) {
+    return refuse(std::string("그림 면을 만들 수 없습니다 (") + e.what() + ")");
   } catch (...) {
-    return nullptr;
+    return refuse("그림 면을 만들 수 없습니다");
   }
 }
 

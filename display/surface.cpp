@@ -66,17 +66,23 @@ void copyOpaque(const SDL_Surface* src, SDL_Surface* dst, const ClippedCopy& c) 
   }
 }
 
-// Copies only the source's spans inside the clipped rectangle.
+// Copies only the source's spans inside the clipped rectangle. A row's spans are in order, so
+// the first one that reaches the rectangle is found by bisection and the walk stops at its right
+// edge: a copy costs what it shows, however wide the source.
 void copyKeyed(const SDL_Surface* src, const KeySpans& k, SDL_Surface* dst, const ClippedCopy& c) {
   const int x0 = c.sx, x1 = c.sx + c.w;
+  const auto endsBefore = [x0](const KeySpans::Span& s) { return s.x + s.n <= x0; };
   for (int y = 0; y < c.h; ++y) {
-    const std::uint16_t* from = row16(src, c.sy + y);
+    const int sy = c.sy + y;
+    const std::uint16_t* from = row16(src, sy);
     std::uint16_t* to = row16(dst, c.dy + y) + (c.dx - c.sx);
-    const auto sy = static_cast<std::size_t>(c.sy + y);
-    for (std::uint32_t i = k.rowStart[sy]; i < k.rowStart[sy + 1]; ++i) {
-      const int a = std::max<int>(k.spans[i].x, x0);
-      const int b = std::min<int>(k.spans[i].x + k.spans[i].n, x1);
-      if (a < b) std::memmove(to + a, from + a, static_cast<std::size_t>(b - a) * 2);
+    const auto row = static_cast<std::size_t>(sy);
+    const KeySpans::Span* const last = k.spans.data() + k.rowStart[row + 1];
+    for (auto s = std::partition_point(k.spans.data() + k.rowStart[row], last, endsBefore);
+         s != last && s->x < x1; ++s) {
+      const int a = std::max<int>(s->x, x0);
+      const int n = std::min<int>(s->x + s->n, x1) - a;
+      std::memmove(to + a, from + a, static_cast<std::size_t>(n) * 2);
     }
   }
 }

@@ -104,23 +104,8 @@ void GameView::readSettings() {
   st.mousey = kScreenH / 2;
 }
 
-// The five pictures, from the data folder.
+// The five pictures, from the data folder, each kept to the part of it the game draws from.
 void GameView::loadPictures(bool displayOk) {
-  const std::string folder = sys().dataFolder();
-  const struct {
-    const char* file;
-    std::shared_ptr<DirectDrawSurface7>& surface;
-  } pictures[] = {{"pelk.bmp", st.spritesurf},
-                  {"background.bmp", st.backsurf},
-                  {"menu.bmp", st.menusurf},
-                  {"clear.bmp", st.clearsurf},
-                  {"fail.bmp", st.failsurf}};
-  std::string failed;
-  for (const auto& picture : pictures) {
-    const std::string path = folder + "/gamedata/images/" + picture.file;
-    picture.surface = loadbitmap(dd, path, 1, 1, 1);
-    if (!picture.surface) failed += "\n" + path;
-  }
   st.spritew = 299;
   st.spriteh = 243;
   st.targetx = 200;
@@ -131,6 +116,23 @@ void GameView::loadPictures(bool displayOk) {
   st.menuh = 480;
   st.overlayw = 292;
   st.overlayh = 117;
+  const std::string folder = sys().dataFolder();
+  const struct {
+    const char* file;
+    std::shared_ptr<DirectDrawSurface7>& surface;
+    PictureSize used;
+  } pictures[] = {{"pelk.bmp", st.spritesurf, {st.spritew, st.spriteh}},
+                  {"background.bmp", st.backsurf, {st.backw, st.backh}},
+                  {"menu.bmp", st.menusurf, {st.menuw, st.menuh}},
+                  {"clear.bmp", st.clearsurf, {st.overlayw, st.overlayh}},
+                  {"fail.bmp", st.failsurf, {st.overlayw, st.overlayh}}};
+  std::string failed;
+  for (const auto& picture : pictures) {
+    const std::string path = folder + "/gamedata/images/" + picture.file;
+    std::string why;
+    picture.surface = loadbitmap(dd, path, 1, 1, 1, picture.used, why);
+    if (!picture.surface) failed.append("\n").append(path).append(": ").append(why);
+  }
   if (!displayOk) failAndEnd("화면을 640 × 480으로 설정할 수 없습니다.");
   if (!failed.empty()) failAndEnd("그림 파일을 읽을 수 없습니다:" + failed);
 }

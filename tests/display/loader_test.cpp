@@ -142,46 +142,6 @@ TEST_F(Loader, RefusedLoadsGiveNone) {
   EXPECT_FALSE(loadbitmap(dd, dir.file("huge.bmp"), 1, 1, 1)) << "huge";
 }
 
-// The largest block SDL is asked for while a test runs; blocks above 64 MiB are refused.
-class AllocationWatch {
- public:
-  AllocationWatch() {
-    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
-    watch_ = this;
-    SDL_SetMemoryFunctions(&AllocationWatch::onMalloc, &AllocationWatch::onCalloc,
-                           &AllocationWatch::onRealloc, free_);
-  }
-  ~AllocationWatch() {
-    SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_);
-    watch_ = nullptr;
-  }
-  std::size_t largest = 0;
-
- private:
-  static constexpr std::size_t kRefused = 64u << 20;
-  static bool note(std::size_t n) {
-    watch_->largest = std::max(watch_->largest, n);
-    return n <= kRefused;
-  }
-  static void* onMalloc(std::size_t n) { return note(n) ? watch_->malloc_(n) : nullptr; }
-  static void* onCalloc(std::size_t k, std::size_t n) {
-    return note(k * n) ? watch_->calloc_(k, n) : nullptr;
-  }
-  static void* onRealloc(void* p, std::size_t n) {
-    return note(n) ? watch_->realloc_(p, n) : nullptr;
-  }
-  static inline AllocationWatch* watch_ = nullptr;
-  SDL_malloc_func malloc_;
-  SDL_calloc_func calloc_;
-  SDL_realloc_func realloc_;
-  SDL_free_func free_;
-};
-
-void writeBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Little-endian bytes of v.
 std::string le(std::uint32_t v, int n) {
   std::string s;

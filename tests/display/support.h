@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/minitdirectx.h"
@@ -93,6 +95,11 @@ inline void writeBmp(const std::string& path, int w, int h,
       .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
+inline void writeBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // A fresh folder for a test's files, removed afterwards.
 class TempDir {
  public:
@@ -105,6 +112,41 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// The largest block SDL is asked for while a test runs; blocks above 64 MiB are refused.
+class AllocationWatch {
+ public:
+  AllocationWatch() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    watch_ = this;
+    SDL_SetMemoryFunctions(&AllocationWatch::onMalloc, &AllocationWatch::onCalloc,
+                           &AllocationWatch::onRealloc, free_);
+  }
+  ~AllocationWatch() {
+    SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_);
+    watch_ = nullptr;
+  }
+  std::size_t largest = 0;
+
+ private:
+  static constexpr std::size_t kRefused = 64u << 20;
+  static bool note(std::size_t n) {
+    watch_->largest = std::max(watch_->largest, n);
+    return n <= kRefused;
+  }
+  static void* onMalloc(std::size_t n) { return note(n) ? watch_->malloc_(n) : nullptr; }
+  static void* onCalloc(std::size_t k, std::size_t n) {
+    return note(k * n) ? watch_->calloc_(k, n) : nullptr;
+  }
+  static void* onRealloc(void* p, std::size_t n) {
+    return note(n) ? watch_->realloc_(p, n) : nullptr;
+  }
+  static inline AllocationWatch* watch_ = nullptr;
+  SDL_malloc_func malloc_;
+  SDL_calloc_func calloc_;
+  SDL_realloc_func realloc_;
+  SDL_free_func free_;
 };
 
 // Writes raw RGB565 values into a surface's pixels.

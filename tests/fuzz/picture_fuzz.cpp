@@ -1,11 +1,15 @@
-// Fuzzes the picture loader with whole files: the header check, the decoder behind it, the
-// conversion and scaling into a surface, and blits of that surface onto the back buffer.
+// Fuzzes the picture loader with whole files: the header check, the reading of the used part, the
+// decoder behind it, the conversion and scaling into a surface, and blits of that surface onto
+// the back buffer. What the loader keeps of a picture must be what the decoder makes of the
+// whole file.
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -28,6 +32,34 @@ struct NullEvents : pelk::GameViewEvents {
 
 std::string picturePath;
 
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// The decoder's picture of the whole file in the display's format, or none.
+SurfacePtr decodeWhole(const std::uint8_t* data, std::size_t size) {
+  SurfacePtr file(SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
+  if (!file) return nullptr;
+  return SurfacePtr(SDL_ConvertSurfaceFormat(file.get(), SDL_PIXELFORMAT_RGB565, 0));
+}
+
+std::uint16_t pixelOf(const SDL_Surface* s, int x, int y) {
+  std::uint16_t v;
+  std::memcpy(&v, static_cast<const char*>(s->pixels) + y * s->pitch + x * 2, 2);
+  return v;
+}
+
+// A loaded surface's pixels are the top-left of the decoder's whole picture.
+void expectPart(const pelk::DirectDrawSurface7& surface, const SDL_Surface* whole) {
+  const int w = surface.width(), h = surface.height();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (surface.pixel(x, y) != pixelOf(whole, x, y)) fail("other pixels than the decoder's");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -49,39 +81,53 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The check agrees with the decoder on the sides of every picture it lets through.
   const auto head = pelk::checkBmpHeader(std::span(data, size), size, 8192);
+  SurfacePtr whole;
   if (head) {
-    SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1);
-    if (s != nullptr && (s->w != head->width || s->h != head->height)) {
+    whole = decodeWhole(data, size);
+    if (whole && (whole->w != head->width || whole->h != head->height)) {
       fail("the decoder read other sides than the header check");
     }
-    SDL_FreeSurface(s);
   }
 
-  // The loader, from a file, with a few repeat counts and divisors chosen by the file's size.
   std::FILE* f = std::fopen(picturePath.c_str(), "wb");
   if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
     fail("cannot write the picture file");
   }
+  // The whole picture, then a part of it chosen by the file's size: each is the decoder's.
+  const pelk::PictureSize part{static_cast<std::int32_t>(1 + size % 23),
+                               static_cast<std::int32_t>(1 + size / 23 % 19)};
+  for (const pelk::PictureSize used : {pelk::PictureSize{8192, 8192}, part}) {
+    std::string why;
+    auto surface = pelk::loadbitmap(pelk::dd, picturePath, 1, 1, 1, used, why);
+    if (!surface) {
+      if (why.empty()) fail("a picture refused without a reason");
+      continue;
+    }
+    if (!head) fail("a picture the header check refused was loaded");
+    const bool cut = used.w < head->width || used.h < head->height;
+    if (surface->width() != std::min(used.w, head->width) ||
+        surface->height() != std::min(used.h, head->height)) {
+      fail("the surface has other sides than the used part of the picture");
+    }
+    // Cut, a picture may load whose unused part the decoder refuses (a colour outside its
+    // palette there).
+    if (!whole && !cut) fail("a picture the decoder refuses was loaded");
+    if (whole) expectPart(*surface, whole.get());
+  }
+
+  // The loader with a few repeat counts and divisors, and copies of what it makes.
   const std::int16_t across = static_cast<std::int16_t>(1 + size % 3);
   const std::int16_t down = static_cast<std::int16_t>(1 + size / 3 % 3);
   const double divisors[] = {1, 2, 0.5};
-  for (int round = 0; round < 2; ++round) {
-    auto surface =
-        round == 0 ? pelk::loadbitmap(pelk::dd, picturePath, 1, 1, 1)
-                   : pelk::loadbitmap(pelk::dd, picturePath, across, down, divisors[size / 9 % 3]);
-    if (surface && !head) fail("a picture the header check refused was loaded");
-    if (!surface) continue;
-    if (round == 0 && (surface->width() != head->width || surface->height() != head->height)) {
-      fail("the surface has other sides than the picture");
-    }
-    const std::int32_t w = surface->width(), h = surface->height();
-    const pelk::RECT rects[] = {{0, 0, w, h}, {w / 3, h / 3, w, h}, {-5, -5, w + 5, h + 5}};
-    const std::int32_t at[][2] = {{0, 0}, {-w / 2, -h / 2}, {600, 440}, {-w, 479}};
-    for (const auto& r : rects) {
-      for (const auto& p : at) {
-        for (std::int32_t flags : {0, pelk::DDBLTFAST_SRCCOLORKEY}) {
-          pelk::backbuffer->BltFast(p[0], p[1], surface.get(), r, flags);
-        }
+  auto surface = pelk::loadbitmap(pelk::dd, picturePath, across, down, divisors[size / 9 % 3]);
+  if (!surface) return 0;
+  const std::int32_t w = surface->width(), h = surface->height();
+  const pelk::RECT rects[] = {{0, 0, w, h}, {w / 3, h / 3, w, h}, {-5, -5, w + 5, h + 5}};
+  const std::int32_t at[][2] = {{0, 0}, {-w / 2, -h / 2}, {600, 440}, {-w, 479}};
+  for (const auto& r : rects) {
+    for (const auto& p : at) {
+      for (std::int32_t flags : {0, pelk::DDBLTFAST_SRCCOLORKEY}) {
+        pelk::backbuffer->BltFast(p[0], p[1], surface.get(), r, flags);
       }
     }
   }
