@@ -143,11 +143,11 @@ std::optional<std::string> readOptions(int argc, char** argv) {
       case 'v':
         std::printf("pelk-replay %s\n", PELK_VERSION);
         std::exit(0);
-      default: {
+      default: {  // an unknown option, or one given a value it does not take
         const std::string given = argv[optind - 1];
+        const bool longForm = optopt == 0 || given.starts_with("--");
         fail("unknown option " +
-             (optopt != 0 && !given.starts_with("--") ? std::string("-") + char(optopt) : given) +
-             seeHelp);
+             (longForm ? given : "-" + std::string(1, static_cast<char>(optopt))) + seeHelp);
       }
     }
   }
