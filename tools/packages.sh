@@ -21,9 +21,8 @@ pelk_install_packages() {
 # native Wayland window (without it Qt needs the desktop's X11 compatibility server).
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
-  fonts-nanum qt6-wayland)
+  fonts-nanum qt6-wayland libicu-dev)
 # What the tests need on top.
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
-  clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
-  libicu-dev)
+  clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils)
