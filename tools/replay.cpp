@@ -1,17 +1,10 @@
 // pelk-replay: plays a scripted game through the real start-up and frame loop, headless, and
-// prints the game state after every pass, so that any game can be reproduced exactly.
-//
-//   settings TIME COUNT          the launcher's two texts (before the first pass)
-//   pass [N] [keys CODE,...]     N passes with exactly these DirectInput key codes down
-//   move X Y                     a pointer move, delivered in the next pass's yield
-//   press BUTTON X Y             a pointer press (1 left, 2 right, 4 middle), likewise
-//   dump FILE                    the last presented frame as a 24-bit BMP
-//   checksum NAME                prints "checksum NAME HASH": a 64-bit FNV-1a hash of the
-//                                last presented frame's RGB565 pixels, row by row
-//
-// A word starting with # begins a comment that runs to the end of the line. A command that
-// would run after the game has ended (a relaunch or a quit) is an error: exit status 2.
+// prints the game state after every pass, so that any game can be reproduced exactly. The
+// script (tools/replayscript.h) is read and played one line at a time. Text that comes from
+// outside (the script, the arguments, file names in messages) is printed through printable(),
+// so a script cannot send control or escape sequences to the terminal.
 #include <SDL.h>
+#include <getopt.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,128 +12,53 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/minitdirectx.h"
 #include "headless/runner.h"
 #include "platform/datafolder.h"
-#include "platform/setting.h"
+#include "tools/printable.h"
+#include "tools/replayscript.h"
 
 namespace {
 
 using pelk::HeadlessRunner;
+using pelk::printable;
+using pelk::ScriptCommand;
 
-struct Command {
-  enum Kind { Pass, Move, Press, Dump, Checksum } kind;
-  long count = 1;
-  std::vector<int> keys;
-  int button = 0;
-  float x = 0, y = 0;
-  std::string file;
-  int line = 0;  // in the script
-  std::string text;
-};
+constexpr const char* kUsage = R"(Usage: pelk-replay [SCRIPT]
+Plays a game of pelk headless from a script (standard input without SCRIPT) through the real
+start-up and frame loop, and prints the game state after every pass.
 
-struct Script {
-  std::string time = "0.1", count = "1";
-  std::vector<Command> commands;
-};
+  -h, --help       show this help and exit
+  -v, --version    show the version and exit
+
+The script has one command a line; a word starting with # begins a comment:
+  settings TIME COUNT          the launcher's two texts (before the first pass)
+  pass [N] [keys CODE,...]     N passes (default 1) with exactly these DirectInput key codes
+  move X Y                     a pointer move, delivered in the next pass's yield
+  press BUTTON X Y             a pointer press (1 left, 2 right, 4 middle), likewise
+  dump FILE                    the last presented frame as a 24-bit BMP
+  checksum NAME                prints "checksum NAME HASH": a 64-bit FNV-1a hash of the
+                               last presented frame's RGB565 pixels, row by row
+
+Text from the script or the command line is printed with every byte that is not printable
+UTF-8 written as \xHH and a backslash as \\.
+
+Exit status: 0 when the script has been played, 2 for a script or command line that cannot be
+read, or a command left over once the game has ended (by a relaunch or by Escape).
+)";
+
+void printError(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "pelk-replay: %s\n", printable(message).c_str());
+}
 
 [[noreturn]] void fail(const std::string& message) {
-  std::cerr << "pelk-replay: " << message << "\n";
+  printError(message);
   std::exit(2);
-}
-
-std::optional<long> wholeNumber(const std::string& s, long lo, long hi) {
-  if (s.empty() || s.size() > 12) return std::nullopt;
-  std::size_t used = 0;
-  long v = 0;
-  try {
-    v = std::stol(s, &used);
-  } catch (...) {
-    return std::nullopt;
-  }
-  if (used != s.size() || v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-std::optional<float> coordinate(const std::string& s) {
-  const auto v = pelk::parseSetting(s);
-  if (!v || *v < -1e6 || *v > 1e6) return std::nullopt;
-  return static_cast<float>(*v);
-}
-
-Script parse(std::istream& in) {
-  Script script;
-  std::string line;
-  int lineNo = 0;
-  bool passSeen = false;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string word; words >> word && word[0] != '#';) w.push_back(word);
-    if (w.empty()) continue;
-    const std::string bad = "line " + std::to_string(lineNo) + ": cannot read \"" + line + "\"";
-    Command c{};
-    c.line = lineNo;
-    c.text = line;
-    if (w[0] == "settings" && w.size() == 3 && !passSeen) {
-      for (const std::string& text : {w[1], w[2]}) {
-        if (!pelk::parseSetting(text)) {
-          std::cerr << "refused: line " << lineNo << ": \"" << text << "\" is not a number\n";
-          std::exit(2);
-        }
-      }
-      script.time = w[1];
-      script.count = w[2];
-      continue;
-    } else if (w[0] == "pass" && w.size() <= 4) {
-      c.kind = Command::Pass;
-      std::size_t i = 1;
-      if (i < w.size() && w[i] != "keys") {
-        const auto n = wholeNumber(w[i++], 0, 100000000);
-        if (!n) fail(bad);
-        c.count = *n;
-      }
-      if (i < w.size()) {
-        if (w[i] != "keys" || i + 2 != w.size()) fail(bad);
-        std::stringstream codes(w[i + 1]);
-        for (std::string code; std::getline(codes, code, ',');) {
-          const auto k = wholeNumber(code, 0, 255);
-          if (!k) fail(bad);
-          c.keys.push_back(static_cast<int>(*k));
-        }
-      }
-      passSeen = true;
-    } else if (w[0] == "move" && w.size() == 3) {
-      c.kind = Command::Move;
-      const auto x = coordinate(w[1]), y = coordinate(w[2]);
-      if (!x || !y) fail(bad);
-      c.x = *x;
-      c.y = *y;
-    } else if (w[0] == "press" && w.size() == 4) {
-      c.kind = Command::Press;
-      const auto b = wholeNumber(w[1], 0, 7);
-      const auto x = coordinate(w[2]), y = coordinate(w[3]);
-      if (!b || !x || !y) fail(bad);
-      c.button = static_cast<int>(*b);
-      c.x = *x;
-      c.y = *y;
-    } else if (w[0] == "dump" && w.size() == 2) {
-      c.kind = Command::Dump;
-      c.file = w[1];
-    } else if (w[0] == "checksum" && w.size() == 2) {
-      c.kind = Command::Checksum;
-      c.file = w[1];
-    } else {
-      fail(bad);
-    }
-    script.commands.push_back(c);
-  }
-  return script;
 }
 
 // The last presented frame, each RGB565 pixel widened to 8 bits a channel by bit replication.
@@ -182,7 +100,7 @@ bool printChecksum(const std::string& name) {
       }
     }
   }
-  std::printf("checksum %s %016llx\n", name.c_str(), static_cast<unsigned long long>(h));
+  std::printf("checksum %s %016llx\n", printable(name).c_str(), static_cast<unsigned long long>(h));
   return true;
 }
 
@@ -209,49 +127,77 @@ std::string dataFolder(const char* argv0) {
   fail("no gamedata/images folder found");
 }
 
-}  // namespace
+// The command line: exits for --help, --version and what cannot be read; the script's file
+// name, or nothing for standard input.
+std::optional<std::string> readOptions(int argc, char** argv) {
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'v'},
+                                    {nullptr, 0, nullptr, 0}};
+  const std::string seeHelp = " (pelk-replay --help lists the options)";
+  opterr = 0;  // our own messages
+  for (int o; (o = getopt_long(argc, argv, "hv", kOptions, nullptr)) != -1;) {
+    switch (o) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        std::exit(0);
+      case 'v':
+        std::printf("pelk-replay %s\n", PELK_VERSION);
+        std::exit(0);
+      default: {  // an unknown option, or one given a value it does not take
+        const std::string given = argv[optind - 1];
+        const bool longForm = optopt == 0 || given.starts_with("--");
+        fail("unknown option " +
+             (longForm ? given : "-" + std::string(1, static_cast<char>(optopt))) + seeHelp);
+      }
+    }
+  }
+  if (argc - optind > 1) fail("one script at most" + seeHelp);
+  if (argc - optind == 1) return std::string(argv[optind]);
+  return std::nullopt;
+}
 
-int main(int argc, char** argv) {
-  if (argc > 2) fail("usage: pelk-replay [SCRIPT]   (standard input without SCRIPT)");
-  Script script;
-  if (argc == 2) {
-    std::ifstream file(argv[1]);
-    if (!file) fail(std::string("cannot open ") + argv[1]);
-    script = parse(file);
-  } else {
-    script = parse(std::cin);
+// Plays the script as it is read: the settings and the pointer events before the first pass,
+// then the passes; only the command being played is held.
+int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
+  long left = 0;  // passes left of the current pass command
+  std::vector<int> keys;
+  const auto perform = [&](const ScriptCommand& c) {
+    switch (c.kind) {
+      case ScriptCommand::Kind::Settings:
+        runner.text1 = c.text1;
+        runner.text2 = c.text2;
+        break;
+      case ScriptCommand::Kind::Pass:
+        left = c.count;
+        keys = c.keys;
+        break;
+      case ScriptCommand::Kind::Move:
+        runner.system.pointer.push_back({false, 0, 0, c.x, c.y});
+        break;
+      case ScriptCommand::Kind::Press:
+        runner.system.pointer.push_back({true, c.button, 0, c.x, c.y});
+        break;
+      case ScriptCommand::Kind::Dump:
+        if (!dumpFrame(c.name)) fail("cannot dump a frame to " + c.name);
+        break;
+      case ScriptCommand::Kind::Checksum:
+        if (!printChecksum(c.name)) fail("no frame presented yet for checksum " + c.name);
+        break;
+    }
+  };
+  // Up to the first pass, before the game starts: the settings must be known by then. The
+  // pointer events wait in their queue for the first yield as they would in the first pass.
+  std::optional<ScriptCommand> pending;
+  while ((pending = script.next()) && pending->kind != ScriptCommand::Kind::Pass) {
+    perform(*pending);
   }
 
-  HeadlessRunner runner(dataFolder(argv[0]));
-  runner.text1 = script.time;
-  runner.text2 = script.count;
   runner.onPassEnd = [&] { printPass(runner); };
-
-  std::size_t next = 0;  // next command
-  long left = 0;         // passes left of the current pass command
-  std::vector<int> keys;
   const auto end = runner.run([&](long /*pass*/) {
     while (left == 0) {
-      if (next == script.commands.size()) return false;
-      const Command& c = script.commands[next++];
-      switch (c.kind) {
-        case Command::Pass:
-          left = c.count;
-          keys = c.keys;
-          break;
-        case Command::Move:
-          runner.system.pointer.push_back({false, 0, 0, c.x, c.y});
-          break;
-        case Command::Press:
-          runner.system.pointer.push_back({true, c.button, 0, c.x, c.y});
-          break;
-        case Command::Dump:
-          if (!dumpFrame(c.file)) fail("cannot dump a frame to " + c.file);
-          break;
-        case Command::Checksum:
-          if (!printChecksum(c.file)) fail("no frame presented yet for checksum " + c.file);
-          break;
-      }
+      if (!pending) pending = script.next();
+      if (!pending) return false;
+      perform(*std::exchange(pending, std::nullopt));
     }
     --left;
     runner.system.pressKeys(keys);
@@ -259,11 +205,10 @@ int main(int argc, char** argv) {
   });
 
   const auto afterTheEnd = [&](const char* how) {
-    if (next == script.commands.size()) return;
-    const Command& c = script.commands[next];
-    std::fflush(stdout);
-    fail("line " + std::to_string(c.line) + ": \"" + c.text + "\" comes after the game ended (" +
-         how + " in pass " + std::to_string(runner.passes()) + ")");
+    if (!script.next()) return;
+    fail("line " + std::to_string(script.lineNumber()) + ": \"" + script.lineText() +
+         "\" comes after the game ended (" + how + " in pass " + std::to_string(runner.passes()) +
+         ")");
   };
   switch (end) {
     case HeadlessRunner::End::Relaunch:
@@ -273,7 +218,15 @@ int main(int argc, char** argv) {
       break;
     case HeadlessRunner::End::Quit:
       if (runner.passes() > 0) printPass(runner);
-      for (const std::string& m : runner.system.messages) std::cerr << m << "\n";
+      std::fflush(stdout);
+      for (const std::string& m : runner.system.messages) {
+        for (std::size_t from = 0; from <= m.size();) {
+          const std::size_t to = std::min(m.find('\n', from), m.size());
+          std::fprintf(stderr, "%s\n",
+                       printable(std::string_view(m).substr(from, to - from)).c_str());
+          from = to + 1;
+        }
+      }
       std::printf("quit pass=%ld\n", runner.passes());
       afterTheEnd("quit");
       break;
@@ -283,4 +236,23 @@ int main(int argc, char** argv) {
       break;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<std::string> file = readOptions(argc, argv);
+  std::ios::sync_with_stdio(false);  // the script is read through std::cin's own buffer
+  std::ifstream opened;
+  if (file) {
+    opened.open(*file, std::ios::binary);
+    if (!opened) fail("cannot open " + *file);
+  }
+  pelk::ScriptReader script(file ? opened : std::cin);
+  try {
+    HeadlessRunner runner(dataFolder(argv[0]));
+    return play(script, runner);
+  } catch (const pelk::ScriptError& e) {
+    fail(e.message());
+  }
 }

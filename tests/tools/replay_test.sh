@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# pelk-replay as a command: its output lines, its dumps and its refusals.
+# pelk-replay as a command: its output lines, its dumps and its refusals, its command line,
+# what it prints of hostile text, and the memory a long script takes.
 set -uo pipefail
 REPLAY=$1
 README=$2
+VERSION=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../lib/check.sh"
@@ -71,9 +73,86 @@ check "Escape quits in its pass" test "$(tail -n1 "$work/esc.txt")" = "quit pass
 
 printf 'settings 0.1 abc\n' | "$REPLAY" >/dev/null 2>"$work/refused.txt"
 check "refused setting exits 2" test "${PIPESTATUS[1]}" -eq 2
-check "refused setting is named" grep -q '^refused: .*abc' "$work/refused.txt"
+check "refused setting is named" grep -qx 'pelk-replay: line 1: "abc" is not a number' "$work/refused.txt"
 printf 'pass\n\npass 2 keys 300\n' | "$REPLAY" >/dev/null 2>"$work/bad.txt"
 check "bad line exits 2" test "${PIPESTATUS[1]}" -eq 2
 check "bad line is named by number" grep -q 'line 3' "$work/bad.txt"
+
+
+# The command line.
+for opt in --help -h; do
+  "$REPLAY" $opt >"$work/help.txt" 2>"$work/help-err.txt" </dev/null
+  check "$opt exits 0" test $? -eq 0
+  check "$opt prints the usage" grep -q '^Usage: pelk-replay \[SCRIPT\]$' "$work/help.txt"
+  check "$opt: nothing on stderr" test ! -s "$work/help-err.txt"
+done
+for command in settings pass move press dump checksum; do
+  check "--help names the $command command" grep -q "^  $command\b" "$work/help.txt"
+done
+for opt in --version -v; do
+  check "$opt prints the version" test "$("$REPLAY" $opt </dev/null)" = "pelk-replay $VERSION"
+done
+"$REPLAY" --frobnicate >"$work/opt.txt" 2>"$work/opt-err.txt" </dev/null
+check "an unknown option exits 2" test $? -eq 2
+check "an unknown option is named on one line" \
+  test "$(cat "$work/opt-err.txt")" = "pelk-replay: unknown option --frobnicate (pelk-replay --help lists the options)"
+check "an unknown option prints nothing else" test ! -s "$work/opt.txt"
+"$REPLAY" -x 2>"$work/opt-err.txt" </dev/null
+check "an unknown short option exits 2" test $? -eq 2
+check "an unknown short option is named" grep -q '^pelk-replay: unknown option -x ' "$work/opt-err.txt"
+"$REPLAY" a b 2>"$work/opt-err.txt" </dev/null
+check "two scripts exit 2" test $? -eq 2
+check "two scripts are refused" grep -q '^pelk-replay: one script at most ' "$work/opt-err.txt"
+
+# Hostile text: what a script or the command line holds reaches the terminal escaped (\xHH for
+# a byte that is not printable UTF-8, \\ for a backslash). Each row: what it is | the script,
+# as printf %b reads it | the stream (out or err) | the line that must be there (a checksum
+# line without its hash).
+while IFS='|' read -r what script stream want; do
+  printf '%b' "$script" | (cd "$work" && "$REPLAY" >hostile.out 2>hostile.err)
+  sed -E 's/^(checksum .*) [0-9a-f]{16}$/\1/' "$work/hostile.$stream" >"$work/hostile.lines"
+  check "$what" grep -aFxq -- "$want" "$work/hostile.lines"
+  check "$what: no control byte out" \
+    sh -c '! cat "$1/hostile.out" "$1/hostile.err" | LC_ALL=C grep -aq "[[:cntrl:]]"' - "$work"
+  check "$what: valid UTF-8 out" \
+    sh -c 'cat "$1/hostile.out" "$1/hostile.err" | iconv -f UTF-8 -t UTF-8 >/dev/null' - "$work"
+done <<'TABLE'
+an OSC title in a checksum name|pass\nchecksum \033]0;owned\007|out|checksum \x1b]0;owned\x07
+a CSI in a line that cannot be read|bogus \033[2J|err|pelk-replay: line 1: cannot read "bogus \x1b[2J"
+C1 CSI, a lone 0x9b, NUL, tab and CR|x\xc2\x9b\x9b\0\t\r|err|pelk-replay: line 1: cannot read "x\xc2\x9b\x9b\x00\x09\x0d"
+DEL|bogus\177|err|pelk-replay: line 1: cannot read "bogus\x7f"
+Korean and accents as they are|pass\nchecksum 한글-café-°|out|checksum 한글-café-°
+a backslash doubled|pass\nchecksum a\\x1b|out|checksum a\\x1b
+bidirectional override and zero width|pass\nchecksum a\xe2\x80\xaeb\xe2\x80\x8b|out|checksum a\xe2\x80\xaeb\xe2\x80\x8b
+bytes that are not UTF-8|pass\nchecksum \xc0\xaf\xed\xa0\x80\xed\x95|out|checksum \xc0\xaf\xed\xa0\x80\xed\x95
+a setting that is not a number|settings 0.1 \033[31m|err|pelk-replay: line 1: "\x1b[31m" is not a number
+a command after the game ended|pass keys 1\ndump \033]52;c;aGk=\007|err|pelk-replay: line 2: "dump \x1b]52;c;aGk=\x07" comes after the game ended (quit in pass 1)
+a checksum before any frame|checksum \033[5m|err|pelk-replay: no frame presented yet for checksum \x1b[5m
+a dump that cannot be written|pass\ndump /nonexistent/\033[1m.bmp|err|pelk-replay: cannot dump a frame to /nonexistent/\x1b[1m.bmp
+DOS line ends are blanks|pass\r\nchecksum crlf\r\n|out|checksum crlf
+TABLE
+"$REPLAY" "$work/"$'\e[2Jnone' 2>"$work/open-err.txt"
+check "a file name is escaped" grep -aFxq "pelk-replay: cannot open $work/\x1b[2Jnone" "$work/open-err.txt"
+"$REPLAY" --$'\e[2J' 2>"$work/opt-err.txt"
+check "an option is escaped" grep -aFq 'pelk-replay: unknown option --\x1b[2J ' "$work/opt-err.txt"
+{ echo pass; head -c 5000 /dev/zero | tr '\0' x; echo; } | "$REPLAY" >/dev/null 2>"$work/long-err.txt"
+check "a line too long is refused" grep -qx 'pelk-replay: line 2: longer than 4096 bytes' "$work/long-err.txt"
+
+# The script is played as it is read: a million lines take the memory of three. Peak resident
+# memory of each run (getrusage); keeping the lines took about 180 bytes each. With ASan, freed
+# memory waits in a quarantine, which is made small here so that it does not count.
+peak_kb() {
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1 python3 -c '
+import resource, subprocess, sys
+status = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL).returncode
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss if status == 0 else -1)' "$@"
+}
+short=$(printf 'pass 0\n# a comment\npass 2\n' | peak_kb "$REPLAY")
+long=$({ yes 'pass 0' | head -n 1000000; printf '# a comment\npass 2\n'; } | peak_kb "$REPLAY")
+echo "peak resident memory: $short KiB for 3 lines, $long KiB for 1000002 lines"
+check "a short script plays" test "$short" -gt 0
+check "a long script plays" test "$long" -gt 0
+check "a long script takes no more memory than a short one (within 32 MiB)" \
+  test "$long" -lt $((short + 32768))
 
 summary
