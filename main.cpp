@@ -1,13 +1,20 @@
-// pelk: opens the launcher; the launcher opens the game view, which plays the whole game.
+// pelk: reads its command line, opens the launcher; the launcher opens the game view, which
+// plays the whole game.
 #include <QApplication>
 
 #include "game/game.h"
+#include "launcher/commandline.h"
 #include "launcher/opener.h"
+#include "opendisplay.h"
 #include "platform/desktop.h"
 #include "platform/lifecycle.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // --help, --version and refused command lines are answered before a display is opened.
+  const pelk::CommandLine command = pelk::parseCommandLine(pelk::argumentList(argc, argv));
+  if (command.action != pelk::CommandLine::Action::Play) return pelk::answer(command);
+
+  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::setSystem(&desktop);
@@ -15,5 +22,5 @@ int main(int argc, char** argv) {
   pelk::GameView game(opener);
   opener.setGameView(&game);
   opener.show();
-  return app.exec();
+  return app->exec();
 }
