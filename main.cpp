@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "game/game.h"
+#include "launcher/browser.h"
 #include "launcher/commandline.h"
 #include "launcher/opener.h"
 #include "opendisplay.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   pelk::Opener opener;
   pelk::GameView game(opener);
   opener.setGameView(&game);
+  const auto browser = pelk::watchBrowser([&opener] { opener.homePageNotOpened(); });
   opener.show();
   return app->exec();
 }

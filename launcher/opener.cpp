@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -248,10 +249,8 @@ void Opener::buildControls() {
   label5_->setFont(gulim(12, true));
   label5_->onMove([this] { highlight(label5_); });
   // The launcher goes on running whether or not a browser opens; if none does, say so.
-  label5_->onClick([] {
-    if (!sys().openUrl(PELK_HOMEPAGE)) {
-      sys().messageBox("브라우저를 열 수 없습니다. 홈페이지 주소: " PELK_HOMEPAGE);
-    }
+  label5_->onClick([this] {
+    if (!sys().openUrl(PELK_HOMEPAGE)) homePageNotOpened();
   });
 
   label6_ = new Caption(this, "Label6", twips(3120, 960, 1335, 375), "E X I T");
@@ -354,6 +353,19 @@ void Opener::Show() {
   show();
   raise();
   activateWindow();
+}
+
+void Opener::homePageNotOpened() {
+  constexpr char kMessage[] =
+      "브라우저를 열 수 없습니다. 웹 브라우저를 설치하거나 이 주소를 직접 여세요 (no web browser "
+      "could be started: install one, or open this address yourself): " PELK_HOMEPAGE;
+  // Once the game has started, a message box would stop it, hidden behind the full screen: the
+  // line on stderr says it then.
+  if (gameShown_) {
+    std::fprintf(stderr, "pelk: %s\n", kMessage);
+    return;
+  }
+  sys().messageBox(kMessage);
 }
 
 void Opener::paintEvent(QPaintEvent*) {

@@ -35,6 +35,9 @@ class Opener : public QWidget, public LauncherView {
   // The Korean faces with a real bold that bold texts use, in order of preference.
   static QStringList boldKoreanFamilies();
 
+  // Tells the player that no browser could show the home page, and its address.
+  void homePageNotOpened();
+
   // LauncherView.
   std::string Text1() const override;
   std::string Text2() const override;
