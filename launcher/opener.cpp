@@ -337,6 +337,29 @@ void Opener::buildControls() {
 
   for (Caption* c : findChildren<Caption*>()) c->fitText();
   command1_->setFocus();
+  warnIfTextsUndrawable();
+}
+
+void Opener::warnIfTextsUndrawable() {
+  // A letter that neither a text's font nor any font the system falls back on has shows as an
+  // empty box. On a system without a Korean font that is every Korean letter of the launcher.
+  static bool warned = false;
+  if (warned) return;
+  const auto drawable = [](const QWidget* w, const QString& text) {
+    const QFontMetrics fm(w->font());
+    for (char32_t c : text.toUcs4()) {
+      if (!QChar::isSpace(c) && !fm.inFontUcs4(c)) return false;
+    }
+    return true;
+  };
+  bool ok = true;
+  for (const QLabel* l : findChildren<QLabel*>()) ok = ok && drawable(l, l->text());
+  for (const QPushButton* b : findChildren<QPushButton*>()) ok = ok && drawable(b, b->text());
+  if (ok) return;
+  warned = true;
+  std::fprintf(stderr,
+               "pelk: no font here has the launcher's Korean letters, so they show as empty "
+               "boxes; install fonts-nanum and fonts-baekmuk\n");
 }
 
 std::string Opener::Text1() const {

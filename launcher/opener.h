@@ -52,6 +52,9 @@ class Opener : public QWidget, public LauncherView {
 
  private:
   void buildControls();
+  // One line on stderr, once a process, when some letter of the launcher's texts can be drawn
+  // in no font installed.
+  void warnIfTextsUndrawable();
   void startLoading();  // Label1
   void openGame();      // Timer1's tick and Command1
   void preset(double time, double count);

@@ -2,8 +2,6 @@
 // no browser, with stand-ins for xdg-open on PATH. Under Qt's offscreen platform.
 #include "launcher/browser.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -16,42 +14,11 @@
 
 #include "headless/headless.h"
 #include "launcher/opener.h"
+#include "stderr_capture.h"
+
+using pelk::testing::StderrCapture;
 
 namespace {
-
-// Everything written to this process's stderr while it lives, for a look afterwards.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    file_ = std::tmpfile();
-    ::dup2(::fileno(file_), 2);
-  }
-  ~StderrCapture() {
-    restore();
-    std::fclose(file_);
-  }
-  QByteArray text() {
-    restore();
-    std::rewind(file_);
-    QByteArray all;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) all.append(buf, n);
-    return all;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
 
 struct GameThatRuns : pelk::GameViewHandle {
   void Show() override {
