@@ -1,19 +1,28 @@
-// pelk: opens the launcher; the launcher opens the game view, which plays the whole game.
+// pelk: reads its command line, opens the launcher; the launcher opens the game view, which
+// plays the whole game.
 #include <QApplication>
 
 #include "desktop/desktop.h"
 #include "desktop/lifecycle.h"
 #include "game/game.h"
+#include "launcher/browser.h"
+#include "launcher/commandline.h"
 #include "launcher/opener.h"
+#include "opendisplay.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // --help, --version and refused command lines are answered before a display is opened.
+  const pelk::CommandLine command = pelk::parseCommandLine(pelk::argumentList(argc, argv));
+  if (command.action != pelk::CommandLine::Action::Play) return pelk::answer(command);
+
+  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::setSystem(&desktop);
   pelk::Opener opener;
   pelk::GameView game(opener);
   opener.setGameView(&game);
+  const auto browser = pelk::watchBrowser([&opener] { opener.homePageNotOpened(); });
   opener.show();
-  return app.exec();
+  return app->exec();
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -248,10 +249,8 @@ void Opener::buildControls() {
   label5_->setFont(gulim(12, true));
   label5_->onMove([this] { highlight(label5_); });
   // The launcher goes on running whether or not a browser opens; if none does, say so.
-  label5_->onClick([] {
-    if (!sys().openUrl(PELK_HOMEPAGE)) {
-      sys().messageBox("브라우저를 열 수 없습니다. 홈페이지 주소: " PELK_HOMEPAGE);
-    }
+  label5_->onClick([this] {
+    if (!sys().openUrl(PELK_HOMEPAGE)) homePageNotOpened();
   });
 
   label6_ = new Caption(this, "Label6", twips(3120, 960, 1335, 375), "E X I T");
@@ -338,6 +337,29 @@ void Opener::buildControls() {
 
   for (Caption* c : findChildren<Caption*>()) c->fitText();
   command1_->setFocus();
+  warnIfTextsUndrawable();
+}
+
+void Opener::warnIfTextsUndrawable() {
+  // A letter that neither a text's font nor any font the system falls back on has shows as an
+  // empty box. On a system without a Korean font that is every Korean letter of the launcher.
+  static bool warned = false;
+  if (warned) return;
+  const auto drawable = [](const QWidget* w, const QString& text) {
+    const QFontMetrics fm(w->font());
+    for (char32_t c : text.toUcs4()) {
+      if (!QChar::isSpace(c) && !fm.inFontUcs4(c)) return false;
+    }
+    return true;
+  };
+  bool ok = true;
+  for (const QLabel* l : findChildren<QLabel*>()) ok = ok && drawable(l, l->text());
+  for (const QPushButton* b : findChildren<QPushButton*>()) ok = ok && drawable(b, b->text());
+  if (ok) return;
+  warned = true;
+  std::fprintf(stderr,
+               "pelk: no font here has the launcher's Korean letters, so they show as empty "
+               "boxes; install fonts-nanum and fonts-baekmuk\n");
 }
 
 std::string Opener::Text1() const {
@@ -354,6 +376,19 @@ void Opener::Show() {
   show();
   raise();
   activateWindow();
+}
+
+void Opener::homePageNotOpened() {
+  constexpr char kMessage[] =
+      "브라우저를 열 수 없습니다. 웹 브라우저를 설치하거나 이 주소를 직접 여세요 (no web browser "
+      "could be started: install one, or open this address yourself): " PELK_HOMEPAGE;
+  // Once the game has started, a message box would stop it, hidden behind the full screen: the
+  // line on stderr says it then.
+  if (gameShown_) {
+    std::fprintf(stderr, "pelk: %s\n", kMessage);
+    return;
+  }
+  sys().messageBox(kMessage);
 }
 
 void Opener::paintEvent(QPaintEvent*) {

@@ -35,6 +35,9 @@ class Opener : public QWidget, public LauncherView {
   // The Korean faces with a real bold that bold texts use, in order of preference.
   static QStringList boldKoreanFamilies();
 
+  // Tells the player that no browser could show the home page, and its address.
+  void homePageNotOpened();
+
   // LauncherView.
   std::string Text1() const override;
   std::string Text2() const override;
@@ -49,6 +52,9 @@ class Opener : public QWidget, public LauncherView {
 
  private:
   void buildControls();
+  // One line on stderr, once a process, when some letter of the launcher's texts can be drawn
+  // in no font installed.
+  void warnIfTextsUndrawable();
   void startLoading();  // Label1
   void openGame();      // Timer1's tick and Command1
   void preset(double time, double count);

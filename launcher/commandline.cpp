@@ -1,0 +1,102 @@
+#include "commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <cstdio>
+
+#ifndef PELK_VERSION
+#error "PELK_VERSION must be defined by the build"
+#endif
+
+namespace pelk {
+
+namespace {
+
+// What --help prints after the options.
+constexpr char kHelpEnd[] =
+    "\n"
+    "Without options, pelk opens its launcher; every game ends back at a new launcher.\n"
+    "It needs a graphical desktop (X11, or Wayland with qt6-wayland installed).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the program was ended from the launcher or the game, or after --help or --version\n"
+    "  1  no display could be opened, or the connection to it was lost\n"
+    "  2  the command line was not understood\n";
+
+QString refusal(QString why) {
+  if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+  return QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why);
+}
+
+// The first argument as typed that names an option the parser does not know (Qt's own message
+// gives the names without their dashes, and one letter at a time).
+QString firstUnknown(const QStringList& arguments, const QList<QCommandLineOption>& known) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == QLatin1String("--")) break;
+    if (!a.startsWith(QLatin1Char('-')) || a.size() == 1) continue;
+    const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1).section('=', 0, 0);
+    bool isKnown = false;
+    for (const QCommandLineOption& o : known) isKnown = isKnown || o.names().contains(name);
+    if (!isKnown) return a;
+  }
+  return {};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+  if (arguments.isEmpty()) return {};  // started with no name at all: nothing to read
+  // A new option is one more QCommandLineOption here, and one more field of CommandLine.
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("A push-up contest against the clock: press Right, then Left."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and end."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Show the version and end."));
+  parser.addOption(help);
+  parser.addOption(version);
+
+  if (!parser.parse(arguments)) {
+    const QString unknown = firstUnknown(arguments, {help, version});
+    return {CommandLine::Action::Refuse,
+            refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
+                        ? parser.errorText()
+                        : QStringLiteral("unknown option '%1'").arg(unknown))};
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return {CommandLine::Action::Refuse,
+            refusal(QStringLiteral("unexpected argument '%1'")
+                        .arg(parser.positionalArguments().constFirst()))};
+  }
+  if (parser.isSet(help)) {
+    // The usage line names the program as it is typed, whatever path started it.
+    QString text = parser.helpText();
+    text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: pelk [options]"));
+    return {CommandLine::Action::ShowHelp, text + QLatin1String(kHelpEnd)};
+  }
+  if (parser.isSet(version)) {
+    return {CommandLine::Action::ShowVersion, QStringLiteral("pelk " PELK_VERSION "\n")};
+  }
+  return {};
+}
+
+int exitStatus(CommandLine::Action action) {
+  return action == CommandLine::Action::Refuse ? 2 : 0;
+}
+
+int answer(const CommandLine& command) {
+  std::FILE* out = command.action == CommandLine::Action::Refuse ? stderr : stdout;
+  std::fputs(command.text.toLocal8Bit().constData(), out);
+  std::fflush(out);
+  return exitStatus(command.action);
+}
+
+QStringList argumentList(int argc, char** argv) {
+  QStringList list;
+  for (int i = 0; i < argc; ++i) list.append(QString::fromLocal8Bit(argv[i]));
+  return list;
+}
+
+}  // namespace pelk

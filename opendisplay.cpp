@@ -1,0 +1,70 @@
+#include "opendisplay.h"
+
+#include <QApplication>
+#include <QMessageLogger>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace pelk {
+
+namespace {
+
+// The messages of Qt while the application object is made, held until it is there.
+struct Held {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::mutex heldMutex;
+std::vector<Held> held;
+
+void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt gives up when no platform plugin could open a display; its own text advises a
+    // reinstall, which never helps. Say what is missing instead, and end as the program does
+    // when it loses its display.
+    std::fprintf(stderr, "pelk: cannot open a display: %s\n", whyNoDisplay().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  const std::lock_guard lock(heldMutex);
+  held.push_back({type, QByteArray(context.category ? context.category : "default"), text});
+}
+
+void passOn(const Held& m) {
+  const QMessageLogger logger(nullptr, 0, nullptr, m.category.constData());
+  switch (m.type) {
+    case QtDebugMsg:
+      logger.debug("%s", qUtf8Printable(m.text));
+      break;
+    case QtInfoMsg:
+      logger.info("%s", qUtf8Printable(m.text));
+      break;
+    case QtWarningMsg:
+      logger.warning("%s", qUtf8Printable(m.text));
+      break;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+      logger.critical("%s", qUtf8Printable(m.text));
+      break;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
+  const QtMessageHandler previous = qInstallMessageHandler(holdOrEnd);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  std::vector<Held> messages;
+  {
+    const std::lock_guard lock(heldMutex);
+    messages.swap(held);
+  }
+  for (const Held& m : messages) passOn(m);
+  return app;
+}
+
+}  // namespace pelk

@@ -1,0 +1,82 @@
+// The program's command line, as players and packagers type it.
+#include "launcher/commandline.h"
+
+#include <QTest>
+
+using pelk::CommandLine;
+using Action = CommandLine::Action;
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class CommandLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void answers_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("text");  // for help: its first line
+    const QString version = QStringLiteral("pelk " PELK_VERSION "\n");
+    const QString usage = QStringLiteral("Usage: pelk [options]");
+    const auto refused = [](const char* why) {
+      return QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why);
+    };
+    const auto row = [](const char* name, QStringList args, Action action, QString text) {
+      args.prepend(QStringLiteral("/some/where/build/pelk"));
+      QTest::newRow(name) << args << action << text;
+    };
+    row("nothing", {}, Action::Play, {});
+    row("end of options alone", {"--"}, Action::Play, {});
+    row("--help", {"--help"}, Action::ShowHelp, usage);
+    row("-h", {"-h"}, Action::ShowHelp, usage);
+    row("help before version", {"--version", "--help"}, Action::ShowHelp, usage);
+    row("-hv", {"-hv"}, Action::ShowHelp, usage);
+    row("--version", {"--version"}, Action::ShowVersion, version);
+    row("-v", {"-v"}, Action::ShowVersion, version);
+    row("unknown long", {"--bogus"}, Action::Refuse, refused("unknown option '--bogus'"));
+    row("unknown short", {"-x"}, Action::Refuse, refused("unknown option '-x'"));
+    row("unknown among known", {"-v", "--fullscreen=1"}, Action::Refuse,
+        refused("unknown option '--fullscreen=1'"));
+    row("unknown letter with a known one", {"-hx"}, Action::Refuse,
+        refused("unknown option '-hx'"));
+    row("a toolkit's option", {"-platform", "offscreen"}, Action::Refuse,
+        refused("unknown option '-platform'"));
+    row("unknown wins over help", {"--help", "--bogus"}, Action::Refuse,
+        refused("unknown option '--bogus'"));
+    row("argument", {"game.replay"}, Action::Refuse, refused("unexpected argument 'game.replay'"));
+    row("option after --", {"--", "-h"}, Action::Refuse, refused("unexpected argument '-h'"));
+    row("value for a flag", {"--help=3"}, Action::Refuse,
+        refused("Unexpected value after '--help'"));
+  }
+
+  void answers() {
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, text);
+    const CommandLine got = pelk::parseCommandLine(arguments);
+    QCOMPARE(got.action, action);
+    if (action == Action::ShowHelp) {
+      QCOMPARE(got.text.section(QLatin1Char('\n'), 0, 0), text);
+    } else {
+      QCOMPARE(got.text, text);
+    }
+    QCOMPARE(pelk::exitStatus(got.action), action == Action::Refuse ? 2 : 0);
+  }
+
+  // Help names every option and what each exit status means; every line ends.
+  void helpText() {
+    const QString help = pelk::parseCommandLine({"pelk", "--help"}).text;
+    for (const char* part : {"-h, --help", "-v, --version", "Exit status:", "  0  ", "  1  ",
+                             "  2  the command line was not understood"}) {
+      QVERIFY2(help.contains(QLatin1String(part)), part);
+    }
+    QVERIFY(help.endsWith(QLatin1Char('\n')));
+    QVERIFY(!help.contains(QLatin1String("\n\n\n")));
+  }
+
+  // A program started with no name at all (an empty argv) still opens its launcher.
+  void emptyArgv() { QCOMPARE(pelk::parseCommandLine({}).action, Action::Play); }
+};
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "commandline_test.moc"
