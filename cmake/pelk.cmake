@@ -1,5 +1,7 @@
 # What every target of ours sets, in one place:
-# - pelk_warnings: -Wall -Wextra -Werror, for our own code only (never passed on);
+# - pelk_warnings: -Wall -Wextra for our own code only (never passed on), and -Werror with
+#   PELK_WERROR (our presets and CI; a packager's build with its own compiler and flags
+#   is not stopped by a new warning);
 # - pelk_sanitizers: with PELK_SANITIZE, AddressSanitizer and UndefinedBehaviorSanitizer for
 #   compiling and linking, passed on to everything that links a library of ours;
 # - pelk_library(NAME SOURCES...): a static library with the source root as its include root;
@@ -8,7 +10,7 @@
 #   needs setting in the environment.
 
 add_library(pelk_warnings INTERFACE)
-target_compile_options(pelk_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_options(pelk_warnings INTERFACE -Wall -Wextra $<$<BOOL:${PELK_WERROR}>:-Werror>)
 
 add_library(pelk_sanitizers INTERFACE)
 if(PELK_SANITIZE)

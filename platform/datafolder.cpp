@@ -6,8 +6,7 @@ namespace pelk {
 
 std::string findDataFolder(const std::filesystem::path& exeFolder) {
   namespace fs = std::filesystem;
-  for (const fs::path& dir :
-       {exeFolder, exeFolder / "../share/pelk", fs::path(PELK_INSTALL_DATADIR)}) {
+  for (const fs::path& dir : {exeFolder, exeFolder / "../share/pelk"}) {
     std::error_code ec;
     if (fs::is_regular_file(dir / "gamedata/images/pelk.bmp", ec)) {
       return dir.lexically_normal().string();

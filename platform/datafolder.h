@@ -5,9 +5,10 @@
 
 namespace pelk {
 
-// For a program in `exeFolder`: the folder itself (the build tree, a portable folder), the
-// installed layout relative to it (games/../share/pelk), then the data folder the build was
-// configured for. Empty when none of them holds the pictures.
+// For a program in `exeFolder`: the folder itself (the build tree, a portable folder), then
+// the installed layout relative to it (games/../share/pelk), and nowhere else: a copy of the
+// program elsewhere never picks up the pictures of an installed game. Empty when neither
+// holds the pictures.
 std::string findDataFolder(const std::filesystem::path& exeFolder);
 
 }  // namespace pelk

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Shared by play.sh and test.sh: installs the Debian packages named in "$@" that are missing.
-# As root it runs apt-get directly, otherwise through sudo; it says what it installs.
+# As root it runs apt-get directly, otherwise through sudo. It says what it installs and
+# keeps apt's and dpkg's progress to itself; if the installation fails, it shows all of it.
 pelk_install_packages() {
   local missing=()
   local p
@@ -14,19 +15,30 @@ pelk_install_packages() {
     command -v sudo >/dev/null || { echo "pelk: need root or sudo to install ${missing[*]}" >&2; return 1; }
     sudo=(sudo)
   fi
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  local log
+  log=$(mktemp)
+  if ! { "${sudo[@]}" apt-get update -q &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -q --no-install-recommends "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "pelk: could not install ${missing[*]} (apt-get's output above)" >&2
+    return 1
+  fi
+  rm -f "$log"
 }
 
 # What building and running the game needs. qt6-wayland: on a Wayland desktop the launcher is a
 # native Wayland window (without it Qt needs the desktop's X11 compatibility server).
+# libdecor-0-plugin-1-cairo: the title bar and frame of the game's window in windowed mode on
+# a Wayland desktop that leaves decorations to its clients.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
-  fonts-nanum qt6-wayland libicu-dev)
-# What the tests need on top.
+  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo)
+# What the tests need on top. mmdebstrap: the Debian package is built in a fresh root.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
-  clang-tidy shellcheck)
+  libxml2-utils mmdebstrap clang-tidy shellcheck)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed layout (cmake --install) and the Debian package (cpack -G DEB).
-#   install_test.sh BUILD_DIR
+#   install_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 BUILD=$1
+SOURCE=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../lib/check.sh"
@@ -35,8 +36,27 @@ if [ -n "$deb" ]; then
   check "package holds the icons" grep -q ' \./usr/share/icons/hicolor/48x48/apps/pelk\.png$' "$work/contents.txt"
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libqt6widgets6 libqt6gui6 fonts-nanum; do
-    check "depends on $dep" grep -q "$dep" <<<"$depends"
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  echo "Recommends: $recommends"
+  # The libraries, the fonts the launcher's texts are set in; the Wayland platform plugin (a
+  # launcher on a Wayland desktop without X11) and the window decorations (the game's window
+  # in windowed mode on Wayland) where apt installs recommendations.
+  for dep in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libqt6widgets6 libqt6gui6 fonts-nanum fonts-baekmuk \
+    fonts-dejavu-core; do
+    check "depends on $dep" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
+  done
+  for dep in qt6-wayland libdecor-0-plugin-1-cairo; do
+    check "recommends $dep" grep -qE "(^|, )$dep( |,|$)" <<<"$recommends"
+  done
+  # Both packages, this one and the source package's, ask for the same things.
+  for field in Depends Recommends; do
+    control=$(sed -n '/^Package: pelk$/,/^$/p' "$SOURCE/debian/control" |
+      sed -n "/^$field:/,/^[^ ]/p" | sed '$!b; /^[^ ]/d' | sed "s/^$field://" | tr ',' '\n' |
+      sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | grep -v '^\$' | grep -v '^$')
+    while read -r relation; do
+      check "$field: $relation, as in debian/control" \
+        grep -qF -- "$relation" <<<"$(dpkg-deb -f "$deb" "$field")"
+    done <<<"$control"
   done
   check "package is named pelk" test "$(dpkg-deb -f "$deb" Package)" = pelk
 
@@ -58,6 +78,6 @@ if [ -n "$deb" ]; then
   check "the changelog's last entry is this version" \
     test "$(zcat "$u/doc/pelk/changelog.gz" | head -n1)" = "pelk ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium"
   check "the manual page formats without a warning" \
-    bash -c "man --warnings -l '$u/man/man6/pelk.6.gz' 2>&1 >/dev/null | tee /dev/stderr | (! grep -q .)"
+    bash -c "man --warnings -l '$u/man/man6/pelk.6.gz' 2>&1 >/dev/null | (! grep .)"
 fi
 summary
