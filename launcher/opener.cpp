@@ -176,7 +176,8 @@ namespace {
 // background.
 class ErrorPanel : public QWidget {
  public:
-  ErrorPanel(QWidget* parent, std::function<void()> move) : QWidget(parent), move_(move) {
+  ErrorPanel(QWidget* parent, std::function<void()> move)
+      : QWidget(parent), move_(std::move(move)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoMousePropagation);
   }

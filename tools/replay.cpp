@@ -121,7 +121,7 @@ std::string dataFolder(const char* argv0) {
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
   const fs::path self = ec ? fs::path(argv0) : exe;
   for (const fs::path& dir : {self.parent_path().parent_path(), fs::path(PELK_SOURCE_DIR)}) {
-    const std::string found = pelk::findDataFolder(dir);
+    std::string found = pelk::findDataFolder(dir);
     if (!found.empty()) return found;
   }
   fail("no gamedata/images folder found");
@@ -159,7 +159,7 @@ std::optional<std::string> readOptions(int argc, char** argv) {
 // Plays the script as it is read: the settings and the pointer events before the first pass,
 // then the passes; only the command being played is held.
 int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
-  long left = 0;  // passes left of the current pass command
+  std::int64_t left = 0;  // passes left of the current pass command
   std::vector<int> keys;
   const auto perform = [&](const ScriptCommand& c) {
     switch (c.kind) {
@@ -193,7 +193,7 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
   }
 
   runner.onPassEnd = [&] { printPass(runner); };
-  const auto end = runner.run([&](long /*pass*/) {
+  const auto end = runner.run([&](std::int64_t /*pass*/) {
     while (left == 0) {
       if (!pending) pending = script.next();
       if (!pending) return false;

@@ -81,7 +81,7 @@ case "$CASE" in
     refused_on_start "DISPLAY=:65000" 'the X display ":65000" cannot be opened'
     ;;
   commandline-stale-wayland)
-    mkdir -p -m 700 "$WORK/xdg"
+    mkdir -p "$WORK/xdg" && chmod 700 "$WORK/xdg"
     ENV=(XDG_RUNTIME_DIR="$WORK/xdg" WAYLAND_DISPLAY=pelk-no-such-compositor)
     refused_on_start "a stale WAYLAND_DISPLAY" 'no Wayland compositor answers at "pelk-no-such-compositor"'
     ;;
