@@ -3,7 +3,6 @@
 #include "text.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <deque>
@@ -19,34 +18,6 @@ Font& state() {
   static Font f;
   return f;
 }
-
-namespace {
-
-// The file of the best bold sans-serif face fontconfig knows, and whether it is bold itself.
-std::string findFont(bool& isBold) {
-  std::string file;
-  isBold = false;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
-  if (pattern == nullptr) return file;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* f = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f != nullptr) {
-      file = reinterpret_cast<const char*>(f);
-    }
-    int weight = 0;
-    if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) {
-      isBold = weight >= FC_WEIGHT_BOLD;
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return file;
-}
-
-}  // namespace
 
 TTF_Font* font() {
   Font& f = state();

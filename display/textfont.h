@@ -33,6 +33,9 @@ struct Font {
 };
 
 Font& state();
+// The file of the best bold sans-serif face the system knows, and whether it is bold itself
+// (empty when there is none). Where the system keeps its fonts: fontmatch_*.cpp.
+std::string findFont(bool& isBold);
 // The font, opened on the first call (nullptr, reported once, when there is none).
 TTF_Font* font();
 
