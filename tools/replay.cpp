@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <getopt.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -106,11 +107,12 @@ bool printChecksum(const std::string& name) {
 
 void printPass(const HeadlessRunner& r) {
   const auto& s = r.game.st;
-  std::printf(
-      "pass=%ld pushcount=%.17g timecount=%.17g pose=%d movestep=%d spritex=%d spritey=%d "
-      "endframes=%d pulse=%d pulsefalling=%d mousex=%d mousey=%d presented=%d\n",
-      r.passes(), s.pushcount, s.timecount, s.pose, s.movestep, s.spritex, s.spritey, s.endframes,
-      s.pulse, s.pulsefalling, s.mousex, s.mousey, r.flipped() ? 1 : 0);
+  std::printf("pass=%" PRId64
+              " pushcount=%.17g timecount=%.17g pose=%d movestep=%d spritex=%d spritey=%d "
+              "endframes=%d pulse=%d pulsefalling=%d mousex=%d mousey=%d presented=%d\n",
+              static_cast<std::int64_t>(r.passes()), s.pushcount, s.timecount, s.pose, s.movestep,
+              s.spritex, s.spritey, s.endframes, s.pulse, s.pulsefalling, s.mousex, s.mousey,
+              r.flipped() ? 1 : 0);
 }
 
 // The program's own search from the folder of the pelk binary beside this tool's folder, then
@@ -121,7 +123,7 @@ std::string dataFolder(const char* argv0) {
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
   const fs::path self = ec ? fs::path(argv0) : exe;
   for (const fs::path& dir : {self.parent_path().parent_path(), fs::path(PELK_SOURCE_DIR)}) {
-    const std::string found = pelk::findDataFolder(dir);
+    std::string found = pelk::findDataFolder(dir);
     if (!found.empty()) return found;
   }
   fail("no gamedata/images folder found");
@@ -159,7 +161,7 @@ std::optional<std::string> readOptions(int argc, char** argv) {
 // Plays the script as it is read: the settings and the pointer events before the first pass,
 // then the passes; only the command being played is held.
 int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
-  long left = 0;  // passes left of the current pass command
+  std::int64_t left = 0;  // passes left of the current pass command
   std::vector<int> keys;
   const auto perform = [&](const ScriptCommand& c) {
     switch (c.kind) {
@@ -193,7 +195,7 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
   }
 
   runner.onPassEnd = [&] { printPass(runner); };
-  const auto end = runner.run([&](long /*pass*/) {
+  const auto end = runner.run([&](auto /*pass*/) {
     while (left == 0) {
       if (!pending) pending = script.next();
       if (!pending) return false;
@@ -213,7 +215,7 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
   switch (end) {
     case HeadlessRunner::End::Relaunch:
       printPass(runner);
-      std::printf("relaunch pass=%ld\n", runner.passes());
+      std::printf("relaunch pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes()));
       afterTheEnd("relaunch");
       break;
     case HeadlessRunner::End::Quit:
@@ -227,12 +229,12 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
           from = to + 1;
         }
       }
-      std::printf("quit pass=%ld\n", runner.passes());
+      std::printf("quit pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes()));
       afterTheEnd("quit");
       break;
     case HeadlessRunner::End::Running:
     case HeadlessRunner::End::NoWindow:
-      std::printf("end pass=%ld\n", runner.passes() - 1);
+      std::printf("end pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes() - 1));
       break;
   }
   return 0;

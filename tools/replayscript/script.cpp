@@ -37,9 +37,9 @@ Words wordsOf(std::string_view line) {
 }
 
 // Decimal digits with an optional sign, within [lo, hi].
-std::optional<long> wholeNumber(std::string_view s, long lo, long hi) {
+std::optional<std::int64_t> wholeNumber(std::string_view s, std::int64_t lo, std::int64_t hi) {
   if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
-  long v = 0;
+  std::int64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
   return v;

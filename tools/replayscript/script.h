@@ -25,7 +25,7 @@ struct ScriptCommand {
   enum class Kind { Settings, Pass, Move, Press, Dump, Checksum };
   Kind kind = Kind::Pass;
   std::string text1, text2;  // Settings: TIME and COUNT, as typed
-  long count = 1;            // Pass: 0 to kMaxPassCount
+  std::int64_t count = 1;    // Pass: 0 to kMaxPassCount
   std::vector<int> keys;     // Pass: codes 0 to 255, in the script's order
   int button = 0;            // Press: 0 to 7
   float x = 0, y = 0;        // Move, Press: within ±kMaxCoordinate
@@ -34,7 +34,7 @@ struct ScriptCommand {
   bool operator==(const ScriptCommand&) const = default;
 };
 
-inline constexpr long kMaxPassCount = 100000000;
+inline constexpr std::int64_t kMaxPassCount = 100000000;
 inline constexpr double kMaxCoordinate = 1e6;
 inline constexpr std::size_t kMaxScriptLine = 4096;  // bytes, without the line's end
 
