@@ -1,11 +1,12 @@
 // pelk-replay: plays a scripted game through the real start-up and frame loop, headless, and
 // prints the game state after every pass, so that any game can be reproduced exactly. The
-// script (tools/replayscript.h) is read and played one line at a time. Text that comes from
+// script (tools/replayscript/script.h) is read and played one line at a time. Text that comes from
 // outside (the script, the arguments, file names in messages) is printed through printable(),
 // so a script cannot send control or escape sequences to the terminal.
 #include <SDL.h>
 #include <getopt.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +20,8 @@
 #include "display/minitdirectx.h"
 #include "headless/runner.h"
 #include "platform/datafolder.h"
-#include "tools/printable.h"
-#include "tools/replayscript.h"
+#include "tools/replayscript/printable.h"
+#include "tools/replayscript/script.h"
 
 namespace {
 
@@ -106,11 +107,12 @@ bool printChecksum(const std::string& name) {
 
 void printPass(const HeadlessRunner& r) {
   const auto& s = r.game.st;
-  std::printf(
-      "pass=%ld pushcount=%.17g timecount=%.17g pose=%d movestep=%d spritex=%d spritey=%d "
-      "endframes=%d pulse=%d pulsefalling=%d mousex=%d mousey=%d presented=%d\n",
-      r.passes(), s.pushcount, s.timecount, s.pose, s.movestep, s.spritex, s.spritey, s.endframes,
-      s.pulse, s.pulsefalling, s.mousex, s.mousey, r.flipped() ? 1 : 0);
+  std::printf("pass=%" PRId64
+              " pushcount=%.17g timecount=%.17g pose=%d movestep=%d spritex=%d spritey=%d "
+              "endframes=%d pulse=%d pulsefalling=%d mousex=%d mousey=%d presented=%d\n",
+              static_cast<std::int64_t>(r.passes()), s.pushcount, s.timecount, s.pose, s.movestep,
+              s.spritex, s.spritey, s.endframes, s.pulse, s.pulsefalling, s.mousex, s.mousey,
+              r.flipped() ? 1 : 0);
 }
 
 // The program's own search from the folder of the pelk binary beside this tool's folder, then
@@ -193,7 +195,7 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
   }
 
   runner.onPassEnd = [&] { printPass(runner); };
-  const auto end = runner.run([&](std::int64_t /*pass*/) {
+  const auto end = runner.run([&](auto /*pass*/) {
     while (left == 0) {
       if (!pending) pending = script.next();
       if (!pending) return false;
@@ -213,7 +215,7 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
   switch (end) {
     case HeadlessRunner::End::Relaunch:
       printPass(runner);
-      std::printf("relaunch pass=%ld\n", runner.passes());
+      std::printf("relaunch pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes()));
       afterTheEnd("relaunch");
       break;
     case HeadlessRunner::End::Quit:
@@ -227,12 +229,12 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
           from = to + 1;
         }
       }
-      std::printf("quit pass=%ld\n", runner.passes());
+      std::printf("quit pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes()));
       afterTheEnd("quit");
       break;
     case HeadlessRunner::End::Running:
     case HeadlessRunner::End::NoWindow:
-      std::printf("end pass=%ld\n", runner.passes() - 1);
+      std::printf("end pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes() - 1));
       break;
   }
   return 0;

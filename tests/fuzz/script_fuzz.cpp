@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/printable.h"
-#include "tools/replayscript.h"
+#include "tools/replayscript/printable.h"
+#include "tools/replayscript/script.h"
 
 namespace {
 

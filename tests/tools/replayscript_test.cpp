@@ -1,5 +1,3 @@
-#include "tools/replayscript.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/printable.h"
+#include "tools/replayscript/printable.h"
+#include "tools/replayscript/script.h"
 
 namespace pelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "replayscript.h"
+#include "script.h"
 
 #include <array>
 #include <charconv>
