@@ -210,6 +210,23 @@ const char* const kPictureFiles[] = {"pelk.bmp", "background.bmp", "menu.bmp", "
 const PictureSize kSlots[] = {{299, 243}, {540, 480}, {145, 480}, {292, 117}, {292, 117}};
 constexpr const char* kLoadPictures = "--load-pictures";
 
+// The game's display on a headless window, for as long as it lives.
+struct HeadlessGameDisplay {
+  HeadlessSystem system;
+  NoGameEvents events;
+  std::unique_ptr<Window> window;
+  HeadlessGameDisplay() {
+    setSystem(&system);
+    window = system.createGameWindow(events);
+    createdx();
+    initdisplay(*window);
+  }
+  ~HeadlessGameDisplay() {
+    releasedisplay();
+    setSystem(nullptr);
+  }
+};
+
 struct LoadCost {
   double ms = 0;
   double peakKb = 0;  // the process's VmHWM
@@ -218,12 +235,7 @@ struct LoadCost {
 // display_bench --load-pictures FOLDER slots|whole: sets up the display, loads the five
 // pictures of FOLDER (none for "-") and writes what that cost to standard output.
 int loadPictures(const std::string& folder, bool toSlots) {
-  HeadlessSystem system;
-  NoGameEvents events;
-  setSystem(&system);
-  auto window = system.createGameWindow(events);
-  createdx();
-  initdisplay(*window);
+  const HeadlessGameDisplay display;
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<std::shared_ptr<DirectDrawSurface7>> kept;
   for (std::size_t i = 0; i < 5 && folder != "-"; ++i) {
@@ -345,12 +357,7 @@ void pictureCosts() {
 // the same copy from a picture only as wide as the copy: both show the same pixels. Every other
 // pixel of both pictures is the key, so each row is a run of spans.
 void clippedCopyCost() {
-  HeadlessSystem system;
-  NoGameEvents events;
-  setSystem(&system);
-  auto window = system.createGameWindow(events);
-  createdx();
-  initdisplay(*window);
+  const HeadlessGameDisplay display;
   const auto striped = [](int w) {
     DDSURFACEDESC2 desc;
     desc.lFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -387,8 +394,6 @@ void clippedCopyCost() {
         });
     std::printf("%-34s %10.1f %10.1f %8.2f\n", what, w, n, w / n);
   }
-  releasedisplay();
-  setSystem(nullptr);
 }
 
 }  // namespace
