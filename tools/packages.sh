@@ -30,5 +30,6 @@ PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-
 # threads, the host's Qt 6 tools (moc, rcc, uic; the same 6.4.2 as the Windows Qt built from
 # Debian's source), dpkg-source for Debian's source packages, Wine to run the result, NSIS for
 # the installer.
+# shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev xz-utils debian-archive-keyring qt6-base-dev qt6-base-dev-tools wine wine64 nsis)

@@ -150,7 +150,7 @@ fetch_sources() {
     for v in $versions; do
       [ "$(upstream_of "$v")" = "$want" ] && chosen=$v
     done
-    [ -n "$chosen" ] || die "$name: Debian offers $(echo $versions), not the pinned $want"
+    [ -n "$chosen" ] || die "$name: Debian offers ${versions//$'\n'/ }, not the pinned $want"
     (cd "$downloads" && apt-get "${aptopts[@]}" source --download-only "$name=$chosen")
     dsc=$downloads/${name}_${chosen#*:}.dsc
     dpkg-source --no-copy -x "$dsc" "$src/$dir"
@@ -204,7 +204,7 @@ cpu_seconds() {
 step() {
   local name=$1
   shift
-  local log=$logs/$name.log t0 c0 rc=0
+  local log=$logs/${name// /-}.log t0 c0 rc=0
   say "$name ..."
   t0=$(date +%s.%N)
   times >"$work/times"
