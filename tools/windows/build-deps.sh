@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build of pelk links (SDL2, FreeType, HarfBuzz, SDL2_ttf, Qt 6
-# Core/Gui/Widgets/Test, xxHash's header; GoogleTest and Google Benchmark for the tests) for 64-bit Windows from Debian's own source packages,
-# shared and Release, into a prefix outside the clone, and prints that prefix last:
+# Core/Gui/Widgets/Test, xxHash's header; GoogleTest and Google Benchmark for the tests) for
+# 64-bit Windows from Debian's own source packages, shared and Release, into a prefix outside
+# the clone, with the MinGW runtime DLLs in its bin/, and prints that prefix last:
 #
 #   tools/windows/build-deps.sh [-jN] [--print-prefix]
 #
