@@ -42,3 +42,10 @@ PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
   libxml2-utils mmdebstrap clang-tidy shellcheck)
+# What the Windows build needs (tools/windows/): the MinGW-w64 cross compilers with POSIX
+# threads, the host's Qt 6 tools (moc, rcc, uic; the same 6.4.2 as the Windows Qt built from
+# Debian's source), dpkg-source for Debian's source packages, Wine to run the result, NSIS for
+# the installer.
+# shellcheck disable=SC2034 # used by the scripts that source this file
+PELK_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
+  dpkg-dev xz-utils debian-archive-keyring qt6-base-dev qt6-base-dev-tools wine wine64 nsis)
