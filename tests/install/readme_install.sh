@@ -36,11 +36,12 @@ for f in games/pelk share/pelk/gamedata/images/pelk.bmp share/man/man6/pelk.6.gz
   share/doc/pelk/copyright share/applications/pelk.desktop; do
   check "cmake --install put /usr/local/$f in place" test -e "/usr/local/$f"
 done
-check "the package is installed" dpkg-query -W -f='${Status}' pelk
+check "the package is installed" \
+  bash -c "dpkg-query -W -f='\${Status}' pelk | grep -q 'install ok installed'"
 check "the package put /usr/games/pelk in place" test -x /usr/games/pelk
 # What the README says of PATH: a user's login PATH finds the program, root's does not.
 check "root's login PATH has no pelk" bash -lc '! command -v pelk'
 check "a user's login PATH finds pelk" \
-  setpriv --reuid=65534 --regid=65534 --clear-groups env -i bash -lc 'command -v pelk'
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -i bash -lc 'command -v pelk >/dev/null'
 summary
 exit 0
