@@ -19,7 +19,6 @@
 # git ls-files lists, as they are in the work tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
 suite=bookworm
 out=$(realpath -m "${1:-build/debian}")
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelk/debian-package

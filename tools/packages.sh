@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by play.sh and test.sh: installs the Debian packages named in "$@" that are missing.
 # As root it runs apt-get directly, otherwise through sudo. It says what it installs and
 # keeps apt's and dpkg's progress to itself; if the installation fails, it shows all of it.
@@ -31,11 +32,13 @@ pelk_install_packages() {
 # native Wayland window (without it Qt needs the desktop's X11 compatibility server).
 # libdecor-0-plugin-1-cairo: the title bar and frame of the game's window in windowed mode on
 # a Wayland desktop that leaves decorations to its clients.
+# shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
   fonts-nanum qt6-wayland libdecor-0-plugin-1-cairo)
 # What the tests need on top. mmdebstrap: the Debian package is built in a fresh root.
+# shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
-  libxml2-utils mmdebstrap)
+  clang-tidy shellcheck libxml2-utils mmdebstrap)
