@@ -20,6 +20,12 @@ check "play.sh says what it installs" grep -q '^pelk: installing Debian packages
 check "play.sh shows no dpkg progress" \
   bash -c '! grep -E "^(Selecting previously|Preparing to unpack|Unpacking|Setting up) " "$1"' _ \
   "$tree/play.out"
+# ... but when an installation fails, all of apt's output shows, and the script stops.
+failed=$(bash -c '. tools/packages.sh && pelk_install_packages pelk-no-such-package' 2>&1)
+status=$?
+check "a failed installation fails" test $status -ne 0
+check "a failed installation shows apt's error" \
+  grep -q 'Unable to locate package pelk-no-such-package' <<<"$failed"
 
 # The install section's commands, as printed.
 sed -n '/^## Installing$/,/^## /p' README.md | sed -n '/^```$/,/^```$/p' | grep -v '^```$' |
