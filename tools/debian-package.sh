@@ -79,7 +79,7 @@ in_root() {  # LOG HOOK...
   local h
   for h in "$@"; do hooks+=(--customize-hook="$h"); done
   mmdebstrap --variant=custom --skip=update,cleanup \
-    --setup-hook="tar -C \"\$1\" --exclude=./dev/* -xf $root" \
+    --setup-hook="tar -C \"\$1\" --exclude=./dev/* -xf $root && mkdir -p \"\$1/dev\"" \
     "${hooks[@]}" "$suite" /dev/null "${mirrors[@]}" >"$log" 2>&1 ||
     { tail -n 60 "$log"; die "the build failed (log: $log)"; }
 }

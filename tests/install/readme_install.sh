@@ -17,6 +17,21 @@ echo "play.sh ended with status $? after $(wc -l <"$tree/play.out") lines of out
 sed 's/^/  | /' "$tree/play.out"
 check "play.sh built the game" test -x build/release/pelk
 check "play.sh says what it installs" grep -q '^pelk: installing Debian packages: ' "$tree/play.out"
+# shellcheck source=../../tools/packages.sh
+. tools/packages.sh
+for p in "${PELK_BUILD_PACKAGES[@]}"; do
+  check "play.sh installed $p" \
+    bash -c "dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -q 'install ok installed'"
+done
+# This root already holds debian/control's build dependencies: each must be play.sh's too, or
+# a package play.sh misses would not show here.
+for dep in $(sed -n '/^Build-Depends:/,/^[A-Z]/p' debian/control | sed '$d; s/^Build-Depends://' |
+  tr ',' '\n' | sed 's/(.*//'); do
+  [ "$dep" = debhelper-compat ] && continue
+  check "play.sh installs the build dependency $dep" \
+    bash -c 'for p in "${@:2}"; do [ "$p" = "$1" ] && exit 0; done; exit 1' _ "$dep" \
+    "${PELK_BUILD_PACKAGES[@]}"
+done
 check "play.sh shows no dpkg progress" \
   bash -c '! grep -E "^(Selecting previously|Preparing to unpack|Unpacking|Setting up) " "$1"' _ \
   "$tree/play.out"
