@@ -3,9 +3,13 @@
 #include "text.h"
 
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -46,6 +50,21 @@ std::string findFont(bool& isBold) {
   return file;
 }
 
+// The font file opened close-on-exec (SDL's own open is not), so that no program started later
+// inherits it; SDL_ttf closes it with the font.
+SDL_RWops* openFontFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+  if (rw == nullptr) std::fclose(f);
+  return rw;
+}
+
 }  // namespace
 
 TTF_Font* font() {
@@ -60,7 +79,9 @@ TTF_Font* font() {
     f.path = f.overridePath.empty() ? findFont(isBold) : f.overridePath;
     if (f.path.empty()) {
       problem = "no sans-serif font found through fontconfig";
-    } else if ((f.font = TTF_OpenFont(f.path.c_str(), kFontSize)) == nullptr) {
+    } else if (SDL_RWops* file = openFontFile(f.path); file == nullptr) {
+      problem = f.path + ": " + std::strerror(errno);
+    } else if ((f.font = TTF_OpenFontRW(file, 1, kFontSize)) == nullptr) {
       problem = f.path + ": " + TTF_GetError();
     } else if (!isBold) {
       TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);  // synthesised bold

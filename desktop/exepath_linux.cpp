@@ -1,0 +1,23 @@
+// The running executable on Linux: the kernel's link /proc/self/exe, read as bytes.
+#include <unistd.h>
+
+#include <string>
+
+#include "exepath.h"
+
+namespace pelk {
+
+std::filesystem::path runningExecutable() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);  // it may have been cut short
+  }
+}
+
+}  // namespace pelk
