@@ -14,7 +14,8 @@ declare -A WANT=(
   [term-launcher]="0 alone" [term-loading]="0 alone"
   [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
   [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
-  [x-killed]="1 alone"
+  [x-killed]="1 alone" [wm-killed]="0 alone" [wm-quits]="0 alone"
+  [term-few-descriptors]="143 alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
 read -r want_status want_after <<<"${WANT[$CASE]}"
@@ -36,7 +37,14 @@ case "$CASE" in
     PELK=$WORK/bare/pelk
     ;;
 esac
-start_pelk
+if [ "$CASE" = term-few-descriptors ]; then
+  # So few descriptors that the pictures cannot be opened, nor the box painted: Qt waits for
+  # good for a reply of the display server that carries a descriptor. The end cannot be in
+  # order; it comes at once, by the signal itself (status 128 + 15).
+  start_pelk_bare 11
+else
+  start_pelk
+fi
 
 case "$CASE" in
   clear)
@@ -86,6 +94,20 @@ case "$CASE" in
     play
     kill -9 "$XVFB"  # the X server
     ;;
+  wm-killed | wm-quits)
+    # The window manager ends mid-game (killed, or ending in order); the game takes the
+    # keyboard back, and Escape still ends it.
+    play
+    if [ "$CASE" = wm-killed ]; then kill -KILL "$WM"; else kill -TERM "$WM"; fi
+    wait_for "$WAIT" "the window manager to end" gone "$WM"
+    wait_for "$WAIT" "the keyboard focus on the game again" game_focused
+    hold Escape "the program to end" gone "$FIRST"
+    ;;
+  term-few-descriptors)
+    click_at 232 24
+    wait_for "$WAIT_START" "the picture box" box_shown
+    kill -TERM "$FIRST"
+    ;;
 esac
 
 if [ "$want_after" = relaunch ]; then expect_relaunched; else expect_ended_alone; fi
@@ -94,10 +116,15 @@ status=$?
 [ "$status" -eq "$want_status" ] || fail "the first process ended with status $status, want $want_status"
 cores=$(find "$WORK" -maxdepth 2 -name 'core*' -type f)
 [ -z "$cores" ] || fail "core dumped: $cores"
-if [ "$CASE" = x-killed ]; then
-  grep -qx "pelk: lost the connection to the display" "$WORK/pelk.log" ||
-    fail "no line on stderr saying the display connection was lost"
-else
-  wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
-fi
+case "$CASE" in
+  x-killed)
+    grep -qx "pelk: lost the connection to the display" "$WORK/pelk.log" ||
+      fail "no line on stderr saying the display connection was lost"
+    ;;
+  term-few-descriptors)
+    grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
+      fail "no line on stderr saying the program ended at once"
+    ;;
+esac
+[ "$CASE" = x-killed ] || wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
 log passed
