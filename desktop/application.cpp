@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <QLibraryInfo>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -8,8 +9,16 @@
 #include "platform/error.h"
 
 namespace pelk {
+namespace {
 
-InProgramFolder::InProgramFolder() {
+constexpr const char* kNoSharedMemory = "QT_XCB_NO_MITSHM";
+
+}  // namespace
+
+QtStart::QtStart() {
+  if (std::getenv(kNoSharedMemory) == nullptr) {
+    sharedMemoryOff_ = ::setenv(kNoSharedMemory, "1", 1) == 0;
+  }
   namespace fs = std::filesystem;
   std::error_code ec;
   startedIn_ = fs::current_path(ec);
@@ -24,7 +33,9 @@ InProgramFolder::InProgramFolder() {
   }
 }
 
-void InProgramFolder::leave() {
+void QtStart::done() {
+  // Programs started later (the browser) get the environment as it was.
+  if (std::exchange(sharedMemoryOff_, false)) ::unsetenv(kNoSharedMemory);
   if (!std::exchange(moved_, false)) return;
   std::error_code ec;
   std::filesystem::current_path(startedIn_, ec);
@@ -36,7 +47,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // up while the program's folder is still the current one.
   QCoreApplication::libraryPaths();
   QLibraryInfo::path(QLibraryInfo::PluginsPath);
-  leave();
+  done();
 }
 
 }  // namespace pelk

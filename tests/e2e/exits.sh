@@ -15,10 +15,25 @@ declare -A WANT=(
   [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
   [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
   [x-killed]="1 alone" [wm-killed]="0 alone" [wm-quits]="0 alone"
-  [term-few-descriptors]="143 alone"
+  [term-few-descriptors]="0 alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
 read -r want_status want_after <<<"${WANT[$CASE]}"
+
+# The message box's two corners, away from its text and button, show its own colour (a box
+# that is mapped but never painted shows what was behind it: the black screen at its corners).
+box_painted() {
+  local box
+  box=$(xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' 2>/dev/null | head -n1)
+  SEEN="no message box"
+  [ -n "$box" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  local corner other
+  corner=$(pixel $((X + 3)) $((Y + HEIGHT - 4)))
+  other=$(pixel $((X + WIDTH - 4)) $((Y + 3)))
+  SEEN="the box's corners are $corner and $other"
+  [ "$corner" = "$other" ] && [ "$corner" != "0 0 0" ]
+}
 
 play() {
   start_game
@@ -38,9 +53,8 @@ case "$CASE" in
     ;;
 esac
 if [ "$CASE" = term-few-descriptors ]; then
-  # So few descriptors that the pictures cannot be opened, nor the box painted: Qt waits for
-  # good for a reply of the display server that carries a descriptor. The end cannot be in
-  # order; it comes at once, by the signal itself (status 128 + 15).
+  # So few descriptors that the pictures cannot be opened: the box still paints, and the end
+  # is in order.
   start_pelk_bare 11
 else
   start_pelk
@@ -106,6 +120,7 @@ case "$CASE" in
   term-few-descriptors)
     click_at 232 24
     wait_for "$WAIT_START" "the picture box" box_shown
+    wait_for "$WAIT" "the picture box painted" shows box_painted
     kill -TERM "$FIRST"
     ;;
 esac
@@ -122,8 +137,7 @@ case "$CASE" in
       fail "no line on stderr saying the display connection was lost"
     ;;
   term-few-descriptors)
-    grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
-      fail "no line on stderr saying the program ended at once"
+    grep -qx "pelk: ending on TERM" "$WORK/pelk.log" || fail "no orderly end on SIGTERM"
     ;;
 esac
 [ "$CASE" = x-killed ] || wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
