@@ -11,13 +11,15 @@
 //                         descriptor that nobody closes (as the game's font once was); the last
 //                         copy writes "done".
 //   PELK_PROBE=lifecycle  the program's end on signals (desktop/lifecycle.h) over a Qt event
-//                         loop: writes "ready" to stdout once the handlers are in place, then runs
-//                         the loop, or with PELK_PROBE_STUCK=1 waits outside it for good, as a
-//                         loop stuck in a reply from the display server would.
+//                         loop (on Qt's offscreen platform): writes "ready" to stdout once the
+//                         handlers are in place, then runs the loop, or with PELK_PROBE_STUCK=1
+//                         waits outside it for good, as a loop stuck in a reply from the display
+//                         server would.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,7 +94,8 @@ int report(int argc, char** argv) {
 }
 
 int lifecycle(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);  // as the program has one: a GUI application
+  QGuiApplication app(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::setSystem(&desktop);

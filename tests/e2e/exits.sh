@@ -18,6 +18,10 @@ declare -A WANT=(
   [term-few-descriptors]="0 alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
+if [ "$CASE" = term-few-descriptors ] && [ "${PELK_SANITIZED:-0}" = 1 ]; then
+  log "skipped: a sanitizer build needs free descriptors for its own checks"
+  exit 77
+fi
 read -r want_status want_after <<<"${WANT[$CASE]}"
 
 # The message box's two corners, away from its text and button, show its own colour (a box
