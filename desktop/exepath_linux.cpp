@@ -6,8 +6,9 @@
 #include "exepath.h"
 
 namespace pelk {
+namespace {
 
-std::filesystem::path runningExecutable() {
+std::string readExecutableLink() {
   std::string buffer(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -18,6 +19,13 @@ std::filesystem::path runningExecutable() {
     }
     buffer.resize(buffer.size() * 2);  // it may have been cut short
   }
+}
+
+}  // namespace
+
+const std::filesystem::path& runningExecutable() {
+  static const std::filesystem::path path = readExecutableLink();
+  return path;
 }
 
 }  // namespace pelk

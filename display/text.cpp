@@ -3,9 +3,7 @@
 #include "text.h"
 
 #include <SDL_ttf.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,18 +48,12 @@ std::string findFont(bool& isBold) {
   return file;
 }
 
-// The font file opened close-on-exec (SDL's own open is not), so that no program started later
-// inherits it; SDL_ttf closes it with the font.
+// The font file opened close-on-exec ("e"; SDL's own open is not), so that no program started
+// later inherits it; SDL_ttf closes it with the font.
 SDL_RWops* openFontFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (f == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
-  SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
-  if (rw == nullptr) std::fclose(f);
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  SDL_RWops* rw = file == nullptr ? nullptr : SDL_RWFromFP(file, SDL_TRUE);
+  if (rw == nullptr && file != nullptr) std::fclose(file);
   return rw;
 }
 

@@ -8,8 +8,9 @@
 //                         them in hex) and "leader" (1 when it leads a session of its own), then
 //                         "end". Below $PELK_PROBE_CHAIN it then relaunches itself as the game
 //                         does (startProgram(exePath())), as copy N + 1, after opening one more
-//                         descriptor that nobody closes (as the game's font once was); the last
-//                         copy writes "done".
+//                         descriptor that nobody closes (as the game's font once was), and with
+//                         PELK_PROBE_REPLACE=1 after putting a new copy of its file in its place
+//                         (an upgrade while it runs); the last copy writes "done".
 //   PELK_PROBE=lifecycle  the program's end on signals (desktop/lifecycle.h) over a Qt event
 //                         loop (on Qt's offscreen platform): writes "ready" to stdout once the
 //                         handlers are in place, then runs the loop, or with PELK_PROBE_STUCK=1
@@ -85,6 +86,11 @@ int report(int argc, char** argv) {
   }
   if (last) return 0;
   if (::open("/dev/null", O_RDONLY) < 0) return 4;  // left open, without close-on-exec
+  if (env("PELK_PROBE_REPLACE") == "1") {
+    const std::filesystem::path self = desktop.exePath(), next = self.string() + ".new";
+    std::filesystem::copy_file(self, next, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(next, self);
+  }
   setenv("PELK_PROBE_COPY", std::to_string(copy + 1).c_str(), 1);
   if (!desktop.startProgram(desktop.exePath())) {
     std::ofstream(env("PELK_PROBE_REPORT"), std::ios::app) << "failed\n";

@@ -191,6 +191,15 @@ TEST_F(Relaunch, CopyInAFolderOfAnyNameFindsItself) {
   }
 }
 
+// A program replaced at its path while it runs (an upgrade) relaunches into the new file there.
+TEST_F(Relaunch, CopyReplacedWhileRunningStartsTheNewFile) {
+  const fs::path program = placeProbe(dir_ / "game");
+  setenv("PELK_PROBE_REPLACE", "1", 1);
+  const std::vector<Copy> copies = chain(program, 2);
+  ASSERT_EQ(copies.size(), 3u);
+  for (const Copy& copy : copies) EXPECT_EQ(copy.exe, program.string());
+}
+
 // A path that cannot be started is refused with the reason.
 TEST_F(Relaunch, WhatCannotBeStartedIsRefusedWithTheReason) {
   std::ofstream(dir_ / "not-executable") << "#!/bin/sh\n";
