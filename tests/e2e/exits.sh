@@ -15,7 +15,7 @@ declare -A WANT=(
   [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
   [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
   [x-killed]="1 alone" [wm-killed]="0 alone" [wm-quits]="0 alone"
-  [term-few-descriptors]="0 alone"
+  [term-few-descriptors]="0 alone" [term-display-stopped]="143 alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
 if [ "$CASE" = term-few-descriptors ] && [ "${PELK_SANITIZED:-0}" = 1 ]; then
@@ -121,6 +121,18 @@ case "$CASE" in
     wait_for "$WAIT" "the keyboard focus on the game again" game_focused
     hold Escape "the program to end" gone "$FIRST"
     ;;
+  term-display-stopped)
+    # The display server stops answering mid-game: the game's loop waits for it and never gets
+    # to the orderly end, so the program ends at once, by the signal itself (status 128 + 15),
+    # and the server, running again, gives the screen and the pointer back.
+    play
+    kill -STOP "$XVFB"
+    kill -TERM "$FIRST"
+    poll "$WAIT" gone "$FIRST"
+    ended=$?
+    kill -CONT "$XVFB"
+    ((ended == 0)) || fail "the program did not end while the display server was stopped"
+    ;;
   term-few-descriptors)
     click_at 232 24
     wait_for "$WAIT_START" "the picture box" box_shown
@@ -142,6 +154,10 @@ case "$CASE" in
     ;;
   term-few-descriptors)
     grep -qx "pelk: ending on TERM" "$WORK/pelk.log" || fail "no orderly end on SIGTERM"
+    ;;
+  term-display-stopped)
+    grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
+      fail "no line on stderr saying the program ended at once"
     ;;
 esac
 [ "$CASE" = x-killed ] || wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
