@@ -4,9 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QUrl>
 #include <QWidget>
 #include <chrono>
@@ -14,13 +12,17 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
+#include "exepath.h"
+#include "focus.h"
 #include "keyboard.h"
 #include "lifecycle.h"
 #include "platform/datafolder.h"
 #include "platform/error.h"
 #include "platform/picture.h"
 #include "presenter.h"
+#include "spawn.h"
 #include "windowmode.h"
 
 namespace pelk {
@@ -143,6 +145,26 @@ struct DesktopSystem::Private {
 
   // A pointer event on the game window, at (x, y) in window coordinates: the frame pixel there.
   FramePoint onFrame(Sint32 x, Sint32 y) const { return picture().frameAt(x, y); }
+
+  // In full screen the game window covers everything, so it must hold the keyboard, or Escape
+  // would do nothing. Where no window manager gives it the focus (the manager was killed
+  // mid-game) it takes the focus itself: at once when it loses the focus, and then every
+  // kFocusCheckMs while it lacks it (a manager may take a moment to end).
+  static constexpr Uint64 kFocusCheckMs = 250;
+  Uint64 focusCheckedAt = 0;  // 0: check at the next pump
+  bool focusTakenSaid = false;
+  void keepKeyboard() {
+    if (game == nullptr || windowed || !game->isOpen() || !game->presented() ||
+        keyboard.focused()) {
+      return;
+    }
+    const Uint64 now = SDL_GetTicks64();
+    if (focusCheckedAt != 0 && now - focusCheckedAt < kFocusCheckMs) return;
+    focusCheckedAt = now;
+    if (takeFocusWithoutWindowManager(game->sdl()) && !std::exchange(focusTakenSaid, true)) {
+      warn("no window manager gives the game window the keyboard; it took it itself");
+    }
+  }
 };
 
 DesktopSystem::DesktopSystem() : p_(std::make_unique<Private>()) {}
@@ -204,6 +226,7 @@ int DesktopSystem::DoEvents() {
         case SDL_WINDOWEVENT:
           if (e.window.windowID != g->id()) break;
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) g->events().closeRequested();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) p_->focusCheckedAt = 0;
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
               e.window.event == SDL_WINDOWEVENT_ENTER) {
             p_->updateCursor();
@@ -216,6 +239,7 @@ int DesktopSystem::DoEvents() {
           break;
       }
     }
+    p_->keepKeyboard();
   }
   int open = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -280,21 +304,25 @@ void DesktopSystem::ShowCursor(bool show) {
   if (p_->sdlOk) p_->updateCursor();
 }
 
+// The executable's path as the system gives it, in bytes: Qt's own answer is empty for a
+// folder name that is not UTF-8.
 std::string DesktopSystem::exePath() {
-  return QCoreApplication::applicationFilePath().toStdString();
+  return runningExecutable().string();
 }
 
 std::string DesktopSystem::dataFolder() {
-  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const std::string exeDir = runningExecutable().parent_path().string();
   const std::string found = findDataFolder(exeDir);
   return found.empty() ? exeDir : found;
 }
 
 bool DesktopSystem::startProgram(const std::string& path) {
-  // The program itself, by its full path: no shell, no PATH look-up, no arguments.
-  const QString program = QString::fromStdString(path);
-  if (!QFileInfo(program).isExecutable()) return false;
-  return QProcess::startDetached(program, {});
+  // The program itself, by its full path: no shell, no PATH look-up, no arguments, and none of
+  // our descriptors.
+  std::string why;
+  if (startDetached(path, why)) return true;
+  warn("cannot start " + path + ": " + why);
+  return false;
 }
 
 bool DesktopSystem::openUrl(const std::string& url) {

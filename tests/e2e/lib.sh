@@ -419,3 +419,30 @@ expect_ended_alone() {
   wait_for "$WAIT_START" "the program to end" gone "$FIRST"
   [ -z "$(pelk_pids)" ] || fail "a new pelk process was started: $(pelk_pids)"
 }
+
+# --- Descriptors: a start with nothing inherited, and what a process holds ---
+# start_pelk_bare [LIMIT]: as start_pelk, but the program inherits no descriptor besides 0-2
+# (the harness may hold others) and, given LIMIT, may have at most LIMIT open.
+start_pelk_bare() {
+  python3 -c '
+import os, resource, sys
+os.closerange(3, 1 << 20)
+if sys.argv[2]:
+    resource.setrlimit(resource.RLIMIT_NOFILE, (int(sys.argv[2]), int(sys.argv[2])))
+os.execv(sys.argv[1], sys.argv[1:2])' "$PELK" "${1:-}" >"$WORK/pelk.log" 2>&1 &
+  FIRST=$!
+  wait_launcher "$FIRST"
+}
+# descriptors PID: what PID's open descriptors are, one a line, sorted, with the numbers of
+# sockets and pipes left out ("socket", "pipe", "anon_inode:[eventfd]", a file's path).
+descriptors() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do readlink "$fd"; done 2>/dev/null | sed 's/:\[[0-9]*\]$//' | sort
+}
+# descriptors_are PID LIST: PID holds exactly the descriptors LIST (as descriptors prints them).
+descriptors_are() {
+  local got
+  got=$(descriptors "$1")
+  SEEN="process $1 holds: $(tr '\n' ' ' <<<"$got")"
+  [ "$got" = "$2" ]
+}
