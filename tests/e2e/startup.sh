@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# How a game comes onto a 1280 x 1024 screen (the frame at twice its size, 32 black rows above
+# and below it), end to end:
+#   first-frame-cpu, first-frame-gpu   from Space to the first frames, every screenshot is the
+#                                      launcher as it was or a whole game frame, with each
+#                                      presenter
+#   relaunch-cursor                    in the game a relaunch opens, the cursor square is at
+#                                      (320, 240) until the pointer moves
+#
+#   startup.sh PELK_BINARY CASE PELK_XCHECK PELK_REPLAY
+set -uo pipefail
+XCHECK=$3
+REPLAY=$4
+E2E_SIZE=1280x1024
+. "$(dirname "$0")/lib.sh" "$1" "$2"
+
+# The screen pixel in the middle of those showing frame pixel (X, Y), and the cursor square there.
+screen_x() { echo $((2 * $1 + 1)); }
+screen_y() { echo $((32 + 2 * $1 + 1)); }
+square_at() { cursor_at "$(screen_x $(($1 + 5)))" "$(screen_y $(($2 + 5)))"; }
+# The first frame of a game is on the screen (the COUNT gauge's outline and both full bars).
+first_frame_shown() {
+  game_visible || return 1
+  shot
+  pixel_is "$(screen_x 512)" "$(screen_y 200)" 0 0 0 6 "COUNT gauge outline" &&
+    pixel_is "$(screen_x 537)" "$(screen_y 200)" 0 255 189 8 "COUNT bar" &&
+    pixel_is "$(screen_x 597)" "$(screen_y 200)" 198 24 82 8 "TIME bar"
+}
+
+# The frames a game shows first when nothing is pressed and the pointer stays put, as the game
+# composes them headless: $WORK/expected/N.bmp for passes 1 to $1.
+expected_frames() {
+  local n
+  mkdir -p "$WORK/expected"
+  for ((n = 1; n <= $1; n++)); do printf 'pass\ndump %s/expected/%d.bmp\n' "$WORK" "$n"; done \
+    >"$WORK/expected.replay"
+  "$REPLAY" "$WORK/expected.replay" >"$WORK/replay.log" 2>&1 ||
+    fail "pelk-replay: $(tail -n 3 "$WORK/replay.log")"
+}
+# shows_frame SHOT N: the screenshot is frame N whole, scaled twice and between black rows (the
+# colours as near as a conversion from RGB565 makes them).
+shows_frame() {
+  local want=$WORK/expected/$2.ppm
+  [ -f "$want" ] || "$CONVERT" "$WORK/expected/$2.bmp" -sample 200% -background black \
+    -gravity center -extent "$SIZE" "$want"
+  local differ
+  differ=$(/usr/bin/compare -metric AE -fuzz 3% "$1" "$want" null: 2>&1)
+  [ "$differ" = 0 ]
+}
+
+# Everything the screen shows from Space to the game's first frames. The launcher's screen is
+# taken first; then Space; each screenshot after it must be that screen unchanged or a whole game
+# frame, and once a game frame has shown, only later game frames.
+first_frames() {
+  local dir=$WORK/frames frames=40 shots first=0 next=1 n f
+  mkdir -p "$dir"
+  expected_frames $frames
+  xsetroot -solid '#3060c0'  # a desktop that no frame shows
+  start_pelk
+  xdotool mousemove 640 512  # on frame pixel (320, 240), where the cursor square starts
+  wait_for "$WAIT" "the launcher's screen unchanged" launcher_settled
+  "$XCHECK" frames 12 "$WAIT_START" "$dir" >"$WORK/frames.log" 2>&1 &
+  shots=$!
+  PIDS+=("$shots")
+  wait_for "$WAIT" "the first screenshot" test -f "$dir/0000.ppm"
+  xdotool key space
+  wait "$shots" || fail "pelk-xcheck frames: $(cat "$WORK/frames.log")"
+  log "$(cat "$WORK/frames.log")"
+  for f in "$dir"/0*.ppm; do
+    [ "$f" = "$dir/0000.ppm" ] && continue
+    if cmp -s "$f" "$dir/0000.ppm"; then
+      ((first == 0)) || bad_shot "$f" "the launcher's screen after game frame $next"
+      continue
+    fi
+    for ((n = next; n <= frames; n++)); do shows_frame "$f" "$n" && break; done
+    ((n <= frames)) || bad_shot "$f" "neither the launcher's screen nor a whole frame $next to $frames"
+    ((first == 0)) && first=$n && log "the first screenshot of the game: frame $n ($(basename "$f"))"
+    next=$n
+  done
+  ((first > 0)) || fail "no game frame in $(ls "$dir" | wc -l) screenshots"
+}
+# Nothing moves on the launcher's screen: two screenshots in a row are the same.
+launcher_settled() {
+  local a
+  shot
+  a=$(region 0 0 1280 1024)
+  shot
+  SEEN="the screen still changes"
+  [ "$a" = "$(region 0 0 1280 1024)" ]
+}
+bad_shot() {
+  "$CONVERT" "$1" "$WORK/shot.png"
+  fail "screenshot $(basename "$1") is $2"
+}
+
+start_x
+case "$CASE" in
+  first-frame-cpu | first-frame-gpu)
+    export PELK_PRESENTER=${CASE#first-frame-}
+    first_frames
+    ;;
+  relaunch-cursor)
+    start_pelk
+    click_at 232 24  # 게 임 시 작
+    wait_for "$WAIT_START" "the first frame of the game" first_frame_shown
+    wait_for "$WAIT" "the keyboard focus on the game" game_focused
+    # MENU: the pointer stays where it clicked, over the next game's window.
+    xdotool mousemove "$(screen_x 560)" "$(screen_y 437)" click 1
+    expect_relaunched
+    FIRST=$NEW
+    xdotool key space  # the launcher's focused 게 임 실 행
+    wait_for "$WAIT_START" "the first frame of the next game" first_frame_shown
+    wait_for "$WAIT" "the cursor square at (320, 240) before the pointer moves" shows square_at 320 240
+    # It follows the pointer once that moves.
+    xdotool mousemove "$(screen_x 100)" "$(screen_y 300)"
+    wait_for "$WAIT" "the cursor square at the pointer" shows square_at 100 300
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+log passed
