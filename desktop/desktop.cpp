@@ -149,18 +149,14 @@ struct DesktopSystem::Private {
 
   void toggleWindowed() {
     if (game == nullptr) return;
-    const std::optional<SDL_Point> pointer = pointerOnScreen();
     if (setWindowed(game->sdl(), !windowed)) {
       windowed = !windowed;
     } else {
       warn(std::string("cannot leave or enter full screen: ") + SDL_GetError());
     }
-    // SDL puts the pointer back where it last saw it in the window, as if the window had not
-    // changed: a move that had not reached the game yet is undone so, and the pointer lands
-    // elsewhere on the screen when the window moved. Back where it really is, and the game told
-    // which frame pixel is under it now.
-    if (pointer) {
-      SDL_WarpMouseGlobal(pointer->x, pointer->y);
+    // The same place on the screen shows another frame pixel now: the game is told which, for
+    // the pointer where it really is (its events may still be on their way).
+    if (const std::optional<SDL_Point> pointer = pointerOnScreen()) {
       int wx = 0, wy = 0, w = 0, h = 0;
       SDL_GetWindowPosition(game->sdl(), &wx, &wy);
       SDL_GetWindowSize(game->sdl(), &w, &h);

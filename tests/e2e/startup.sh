@@ -7,24 +7,18 @@
 #   relaunch-cursor                    in the game a relaunch opens, the cursor square is at
 #                                      (320, 240) until the pointer moves
 #
-#   startup.sh PELK_BINARY CASE PELK_XCHECK PELK_REPLAY
+#   startup.sh PELK_BINARY CASE PELK_XCHECK PELK_GEOMETRY PELK_REPLAY
 set -uo pipefail
 XCHECK=$3
-REPLAY=$4
+GEOMETRY=$4
+REPLAY=$5
 E2E_SIZE=1280x1024
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 
-# The screen pixel in the middle of those showing frame pixel (X, Y), and the cursor square there.
-screen_x() { echo $((2 * $1 + 1)); }
-screen_y() { echo $((32 + 2 * $1 + 1)); }
-square_at() { cursor_at "$(screen_x $(($1 + 5)))" "$(screen_y $(($2 + 5)))"; }
-# The first frame of a game is on the screen (the COUNT gauge's outline and both full bars).
-first_frame_shown() {
-  game_visible || return 1
-  shot
-  pixel_is "$(screen_x 512)" "$(screen_y 200)" 0 0 0 6 "COUNT gauge outline" &&
-    pixel_is "$(screen_x 537)" "$(screen_y 200)" 0 255 189 8 "COUNT bar" &&
-    pixel_is "$(screen_x 597)" "$(screen_y 200)" 198 24 82 8 "TIME bar"
+# A game's frame is on the screen, in full screen.
+game_shown() {
+  wait_for "$WAIT_START" "the game window in full screen" window_is 1280 1024 0 0
+  wait_for "$WAIT" "the game's frame" frame_in_box
 }
 
 # The frames a game shows first when nothing is pressed and the pointer stays put, as the game
@@ -65,7 +59,7 @@ first_frames() {
   wait_for "$WAIT" "the first screenshot" test -f "$dir/0000.ppm"
   xdotool key space
   wait "$shots" || fail "pelk-xcheck frames: $(cat "$WORK/frames.log")"
-  log "$(cat "$WORK/frames.log")"
+  log "$(tail -n 1 "$WORK/frames.log")"
   for f in "$dir"/0*.ppm; do
     [ "$f" = "$dir/0000.ppm" ] && continue
     if cmp -s "$f" "$dir/0000.ppm"; then
@@ -102,18 +96,17 @@ case "$CASE" in
   relaunch-cursor)
     start_pelk
     click_at 232 24  # 게 임 시 작
-    wait_for "$WAIT_START" "the first frame of the game" first_frame_shown
+    game_shown
     wait_for "$WAIT" "the keyboard focus on the game" game_focused
     # MENU: the pointer stays where it clicked, over the next game's window.
-    xdotool mousemove "$(screen_x 560)" "$(screen_y 437)" click 1
+    xdotool mousemove "$(mid_x 560)" "$(mid_y 437)" click 1
     expect_relaunched
     FIRST=$NEW
     xdotool key space  # the launcher's focused 게 임 실 행
-    wait_for "$WAIT_START" "the first frame of the next game" first_frame_shown
-    wait_for "$WAIT" "the cursor square at (320, 240) before the pointer moves" shows square_at 320 240
+    game_shown
+    wait_for "$WAIT" "the cursor square at (320, 240) before the pointer moves" square_at 320 240
     # It follows the pointer once that moves.
-    xdotool mousemove "$(screen_x 100)" "$(screen_y 300)"
-    wait_for "$WAIT" "the cursor square at the pointer" shows square_at 100 300
+    point_at_frame 100 300
     ;;
   *)
     fail "unknown case"

@@ -6,7 +6,9 @@
 //   pelk-xcheck frames N SECONDS DIR
 //                            screenshots of the whole screen as fast as the server gives them
 //                            (shared memory), each one that differs from the one before written
-//                            as DIR/NNNN.ppm, from 0000 on; stops after N of them or SECONDS
+//                            as DIR/NNNN.ppm, from 0000 on (none written when DIR is "-"), and a
+//                            line "NNNN MS" for it, MS milliseconds after the first screenshot;
+//                            stops after N of them or SECONDS
 // Exit status 2 when the display cannot be used.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -86,7 +88,7 @@ bool writePpm(const std::string& file, XImage* image) {
 int frames(Display* d, const char* count, const char* seconds, const char* dir) {
   const long n = std::strtol(count, nullptr, 10);
   const double limit = std::strtod(seconds, nullptr);
-  if (n <= 0 || n > 9999 || !(limit > 0) || !XShmQueryExtension(d)) return 2;
+  if (n <= 0 || n > 1000000 || !(limit > 0) || !XShmQueryExtension(d)) return 2;
   const Window root = DefaultRootWindow(d);
   XWindowAttributes a{};
   XGetWindowAttributes(d, root, &a);
@@ -106,15 +108,22 @@ int frames(Display* d, const char* count, const char* seconds, const char* dir) 
   std::vector<char> last;
   long written = 0, taken = 0;
   const auto start = std::chrono::steady_clock::now();
-  while (written < n &&
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < limit) {
+  const auto since = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (written < n && since() < limit) {
     if (!XShmGetImage(d, root, image, 0, 0, AllPlanes)) return 2;
+    const double at = since();
     ++taken;
     if (last.size() == bytes && std::memcmp(last.data(), image->data, bytes) == 0) continue;
     last.assign(image->data, image->data + bytes);
     char name[32];
-    std::snprintf(name, sizeof name, "/%04ld.ppm", written++);
-    if (!writePpm(std::string(dir) + name, image)) return 2;
+    std::snprintf(name, sizeof name, "%04ld", written++);
+    if (std::strcmp(dir, "-") != 0 && !writePpm(std::string(dir) + "/" + name + ".ppm", image)) {
+      return 2;
+    }
+    std::printf("%s %.0f\n", name, at * 1000);
+    std::fflush(stdout);
   }
   std::printf("frames %ld of %ld screenshots\n", written, taken);
   XShmDetach(d, &shm);
