@@ -154,18 +154,6 @@ struct DesktopSystem::Private {
     } else {
       warn(std::string("cannot leave or enter full screen: ") + SDL_GetError());
     }
-    // The same place on the screen shows another frame pixel now: the game is told which, for
-    // the pointer where it really is (its events may still be on their way).
-    if (const std::optional<SDL_Point> pointer = pointerOnScreen()) {
-      int wx = 0, wy = 0, w = 0, h = 0;
-      SDL_GetWindowPosition(game->sdl(), &wx, &wy);
-      SDL_GetWindowSize(game->sdl(), &w, &h);
-      const int x = pointer->x - wx, y = pointer->y - wy;
-      if (x >= 0 && y >= 0 && x < w && y < h) {
-        pointerMovedTo(SDL_GetMouseState(nullptr, nullptr), x, y);
-        return;
-      }
-    }
     updateCursor();
   }
 
@@ -223,8 +211,9 @@ int DesktopSystem::DoEvents() {
       if (g == nullptr) continue;
       switch (e.type) {
         case SDL_MOUSEMOTION:
-          if (e.motion.windowID == g->id())
+          if (e.motion.windowID == g->id()) {
             p_->pointerMovedTo(e.motion.state, e.motion.x, e.motion.y);
+          }
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == g->id()) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bursts of Alt+Enter, end to end: 50 as fast as xdotool sends them, then 51. However many come
 # at once, the game ends in the mode asked for last, goes on playing (its TIME gauge goes on
-# falling), and the cursor square follows a move of the pointer made just after the burst. The
+# falling), and the cursor square follows a move of the pointer made just after the burst; one
+# more Alt+Enter with the pointer left alone puts the square on the frame pixel then under it. The
 # longest time the screen stood still during each burst is printed (a figure, not a check).
 #
 #   toggles.sh PELK_BINARY CASE PELK_XCHECK PELK_GEOMETRY
@@ -83,6 +84,27 @@ burst() {
   alive "$FIRST" || fail "the game ended during $n Alt+Enter"
 }
 
+# still_toggle MODE: one Alt+Enter with the pointer left where it is: the game window takes MODE
+# (full or window), and the cursor square's corner goes to the frame pixel now under the pointer.
+still_toggle() {
+  local px py place fx fy
+  px=$(first_x "$SQUARE_X")
+  py=$(first_y "$SQUARE_Y")
+  [ "$1" = full ] && place=$FULL || place=$WINDOWED
+  xdotool key alt+Return
+  wait_for "$WAIT" "the game window in $1 mode" mode_is "$1"
+  shows_mode $place "$1 after one Alt+Enter"
+  read -r fx fy <<<"$(frame_pixel_at "$px" "$py")"
+  wait_for "$WAIT" "the cursor square's corner at frame pixel ($fx,$fy), under the pointer left at ($px,$py)" square_at "$fx" "$fy"
+}
+# The frame pixel under screen pixel (X, Y) in the game window as it is now: "FX FY".
+frame_pixel_at() {
+  local bw bh
+  read -r _ _ bw bh _ <<<"$("$GEOMETRY" "$GW" "$GH")"
+  awk -v x=$(($1 - GX - BX)) -v y=$(($2 - GY - BY)) -v w="$bw" -v h="$bh" \
+    'BEGIN {print int((x + 0.5) * 640 / w), int((y + 0.5) * 480 / h)}'
+}
+
 start_x
 start_pelk
 click_at 232 24  # 게 임 시 작
@@ -93,4 +115,6 @@ burst 50 full 400 350  # an even number: full screen as before
 wait_for "$WAIT" "the game window to keep the keyboard" game_focused
 burst 51 window 200 100  # an odd one: the window
 wait_for "$WAIT" "the game window to keep the keyboard" game_focused
+SQUARE_X=200 SQUARE_Y=100
+still_toggle full
 log passed
