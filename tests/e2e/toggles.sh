@@ -91,6 +91,7 @@ still_toggle() {
   px=$(first_x "$SQUARE_X")
   py=$(first_y "$SQUARE_Y")
   [ "$1" = full ] && place=$FULL || place=$WINDOWED
+  alive "$FIRST" || fail "the game ended"
   xdotool key alt+Return
   wait_for "$WAIT" "the game window in $1 mode" mode_is "$1"
   shows_mode $place "$1 after one Alt+Enter"
@@ -107,6 +108,9 @@ frame_pixel_at() {
 
 start_x
 start_pelk
+# TIME SPEED 0.02: the gauge falls a row every 50 passes and the time runs out only after 15000,
+# beyond any slow build's run of this case.
+set_text 140 20 "0.02"
 click_at 232 24  # 게 임 시 작
 shows_mode $FULL "full screen"
 wait_for "$WAIT" "the keyboard focus on the game" game_focused
