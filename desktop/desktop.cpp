@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/datafolder.h"
 #include "platform/error.h"
 #include "platform/picture.h"
+#include "pointer.h"
 #include "presenter.h"
 #include "spawn.h"
 #include "windowmode.h"
@@ -116,8 +118,37 @@ struct DesktopSystem::Private {
 
   // Alt+Enter took the game window out of full screen.
   bool windowed = false;
+  // An odd number of Alt+Enter in this pass: the other mode is asked for. However many come in
+  // one pass, the mode changes at most once, after the pass's events.
+  bool toggleAsked = false;
   bool cursorWanted = true;  // as the game last asked through ShowCursor
   int cursorShown = -1;      // as last set on SDL, -1 before the first
+
+  // Where the pointer was when the program started, where the window system says. SDL reports
+  // a pointer that has stayed there as moving when a window appears under it or changes its
+  // place; none of that is a move of the player's, and the cursor square stays where the game
+  // put it until the pointer has been somewhere else.
+  std::optional<SDL_Point> pointerAtStart = pointerOnScreen();
+  bool pointerMoved = false;
+
+  bool playerMovedPointer() {
+    if (!pointerMoved) {
+      const std::optional<SDL_Point> now = pointerOnScreen();
+      pointerMoved =
+          !pointerAtStart || !now || now->x != pointerAtStart->x || now->y != pointerAtStart->y;
+    }
+    return pointerMoved;
+  }
+
+  // A move of the pointer over the game window, at (x, y) in window coordinates.
+  void pointerMovedTo(Uint32 buttons, Sint32 x, Sint32 y) {
+    if (playerMovedPointer()) {
+      const FramePoint at = onFrame(x, y);
+      game->events().pointerMoved(buttonsOf(buttons), shiftOf(SDL_GetModState()),
+                                  static_cast<float>(at.x), static_cast<float>(at.y));
+    }
+    updateCursor();
+  }
 
   void toggleWindowed() {
     if (game == nullptr) return;
@@ -204,10 +235,7 @@ int DesktopSystem::DoEvents() {
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
-            const FramePoint at = p_->onFrame(e.motion.x, e.motion.y);
-            g->events().pointerMoved(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
-                                     static_cast<float>(at.x), static_cast<float>(at.y));
-            p_->updateCursor();
+            p_->pointerMovedTo(e.motion.state, e.motion.x, e.motion.y);
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
@@ -220,7 +248,7 @@ int DesktopSystem::DoEvents() {
         case SDL_KEYDOWN:
           // Beside the key scan, which still sees both keys: Alt+Enter toggles a window.
           if (e.key.windowID == g->id() && isWindowToggle(e.key) && g->presented()) {
-            p_->toggleWindowed();
+            p_->toggleAsked = !p_->toggleAsked;
           }
           break;
         case SDL_WINDOWEVENT:
@@ -239,6 +267,10 @@ int DesktopSystem::DoEvents() {
           break;
       }
     }
+    if (p_->toggleAsked) {
+      p_->toggleAsked = false;
+      p_->toggleWindowed();
+    }
     p_->keepKeyboard();
   }
   int open = 0;
@@ -251,11 +283,15 @@ int DesktopSystem::DoEvents() {
 
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
   if (!initSdl()) return nullptr;
-  // Made full screen already, so that it maps covering the screen rather than at 640 x 480
-  // first.
-  SDL_Window* w = SDL_CreateWindow(
-      "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
-      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Made full screen already, and in the place and at the size it has in full screen: the
+  // window manager then maps it there at once, where from a window of another size or place it
+  // would move it and resize it after mapping it, showing for a moment whatever the window held
+  // (the screen under its first place, moved along) and a frame drawn for the size before.
+  SDL_Rect screen{0, 0, kScreenW, kScreenH};
+  if (SDL_GetDisplayBounds(0, &screen) != 0) warn(std::string("SDL: ") + SDL_GetError());
+  SDL_Window* w =
+      SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h,
+                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (w == nullptr) {
     warn(std::string("SDL_CreateWindow: ") + SDL_GetError());
     return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/system.h"
+#include "pointer.h"
 
 namespace pelk {
 
@@ -28,13 +29,13 @@ bool setWindowed(SDL_Window* window, bool windowed) {
   if (!windowed) {
     SDL_SetWindowResizable(window, SDL_FALSE);
     SDL_SetWindowBordered(window, SDL_FALSE);
-    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    return setFullscreenKeepingPointer(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   }
   const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
   SDL_Rect screen{0, 0, kScreenW, kScreenH};
   SDL_GetDisplayBounds(display, &screen);
   const SDL_Point size = windowedSize(screen.w, screen.h);
-  if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
+  if (setFullscreenKeepingPointer(window, 0) != 0) return false;
   SDL_SetWindowBordered(window, SDL_TRUE);
   SDL_SetWindowResizable(window, SDL_TRUE);
   SDL_SetWindowSize(window, size.x, size.y);

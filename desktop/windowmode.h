@@ -16,7 +16,8 @@ SDL_Point windowedSize(int screenW, int screenH);
 bool isWindowToggle(const SDL_KeyboardEvent& key);
 
 // Puts `window` in a bordered resizable window of windowedSize() centred on its screen
-// (`windowed`), or back in desktop full screen. False, with SDL's error, when SDL refuses.
+// (`windowed`), or back in desktop full screen, leaving the pointer where it is on the screen.
+// False, with SDL's error, when SDL refuses.
 bool setWindowed(SDL_Window* window, bool windowed);
 
 }  // namespace pelk
