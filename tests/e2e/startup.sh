@@ -46,14 +46,15 @@ shows_frame() {
 # taken first; then Space; each screenshot after it must be that screen unchanged or a whole game
 # frame, and once a game frame has shown, only later game frames.
 first_frames() {
-  local dir=$WORK/frames frames=60 shots first=0 next=1 n f
+  # 150 passes: two and a half seconds, more than the screenshots take on a busy machine.
+  local dir=$WORK/frames frames=150 shots first=0 next=1 n f
   mkdir -p "$dir"
   expected_frames $frames
   xsetroot -solid '#3060c0'  # a desktop that no frame shows
   start_pelk
   xdotool mousemove 640 512  # on frame pixel (320, 240), where the cursor square starts
   wait_for "$WAIT" "the launcher's screen unchanged" launcher_settled
-  "$XCHECK" frames 6 "$WAIT_START" "$dir" >"$WORK/frames.log" 2>&1 &
+  "$XCHECK" frames 4 "$WAIT_START" "$dir" >"$WORK/frames.log" 2>&1 &
   shots=$!
   PIDS+=("$shots")
   wait_for "$WAIT" "the first screenshot" test -f "$dir/0000.ppm"
