@@ -72,6 +72,12 @@ class SdlWindow : public Window {
   bool open_ = false;
 };
 
+// SDL's video driver is its Wayland one.
+bool onWayland() {
+  const char* video = SDL_GetCurrentVideoDriver();
+  return video != nullptr && std::string_view(video) == "wayland";
+}
+
 // Mouse buttons as the game view's handlers number them.
 int buttonOf(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -229,9 +235,12 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
   if (!initSdl()) return nullptr;
   // Made full screen already, so that it maps covering the screen rather than at 640 x 480
   // first.
-  SDL_Window* w = SDL_CreateWindow(
-      "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
-      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (onWayland() && choosePresenter().kind == PresenterKind::kCpu) {
+    flags |= shmPresenterWindowFlags();
+  }
+  SDL_Window* w = SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   kScreenW, kScreenH, flags);
   if (w == nullptr) {
     warn(std::string("SDL_CreateWindow: ") + SDL_GetError());
     return nullptr;
@@ -245,12 +254,6 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
   if (w == nullptr) fail("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
-  // SDL's wayland driver gives a window no surface of its own to draw into: there the frames go
-  // through a renderer, a software GL one where there is no other.
-  const char* video = SDL_GetCurrentVideoDriver();
-  if (!choice.forced && video != nullptr && std::string_view(video) == "wayland") {
-    return createGpuPresenter(w, true, false);
-  }
   if (choice.kind == PresenterKind::kGpu) {
     // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
     // gives way to the CPU presenter.
@@ -261,7 +264,16 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
       warn(std::string("no GPU presenter (") + e.what() + "); presenting on the CPU");
     }
   }
-  return createCpuPresenter(w);
+  if (!onWayland()) return createCpuPresenter(w);
+  // SDL's wayland driver gives a window no surface of its own: the CPU's frames go into shared
+  // memory there, or, unforced, through a renderer where the compositor takes none.
+  if (choice.forced) return createShmPresenter(w);
+  try {
+    return createShmPresenter(w);
+  } catch (const PlatformError& e) {
+    warn(std::string("no shared-memory presenter (") + e.what() + "); presenting through SDL");
+  }
+  return createGpuPresenter(w, true, false);
 }
 
 bool DesktopSystem::keyboardAvailable() {
