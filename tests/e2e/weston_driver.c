@@ -8,6 +8,7 @@
  *   move X Y           move the pointer to (X, Y) of the output
  *   resize W H         ask the window holding the keyboard focus to take the size W x H, as a
  *                      window manager's resize does
+ *   place X Y          move that window's origin to (X, Y) of the output
  *   shot PATH          the first output's picture as a binary PPM
  *   state PATH         "focus W H X Y" of the surface holding the keyboard focus ("focus none"
  *                      without one); "buffer W H SCALE" of the last buffer it was given and,
@@ -81,6 +82,16 @@ static void shot(struct driver *d, const char *path) {
   }
 }
 
+/* The view of a surface that the shell shows (mapped, in a layer); a surface may keep others,
+ * such as the one it had in full screen. NULL if none. */
+static struct weston_view *shown_view(struct weston_surface *s) {
+  struct weston_view *v;
+  wl_list_for_each(v, &s->views, surface_link) {
+    if (weston_view_is_mapped(v) && v->layer_link.layer != NULL) return v;
+  }
+  return NULL;
+}
+
 /* "W H SCALE" of the buffer a surface was last given: its size in pixels and its scale. */
 static void print_buffer(FILE *f, struct weston_surface *s) {
   const int32_t scale = s->buffer_viewport.buffer.scale;
@@ -108,12 +119,10 @@ static void state(struct driver *d, const char *path) {
   if (keyboard != NULL && keyboard->focus != NULL) {
     struct weston_surface *s = keyboard->focus;
     float x = 0, y = 0;
-    if (!wl_list_empty(&s->views)) {
-      struct weston_view *v = wl_container_of(s->views.next, v, surface_link);
-      x = v->geometry.x;
-      y = v->geometry.y;
-    }
+    struct weston_view *v;
     struct weston_subsurface *sub;
+    /* Where the view the shell shows puts its origin on the screen. */
+    if ((v = shown_view(s)) != NULL) weston_view_to_global_float(v, 0, 0, &x, &y);
     fprintf(f, "focus %d %d %d %d\n", s->width, s->height, (int)x, (int)y);
     fprintf(f, "buffer ");
     print_buffer(f, s);
@@ -132,17 +141,30 @@ static void state(struct driver *d, const char *path) {
   finish_reply(f, part, path);
 }
 
-/* Asks the window of the surface holding the keyboard focus for a new size. */
-static void resize(struct driver *d, int w, int h) {
+/* The window (a desktop surface) holding the keyboard focus, or NULL. */
+static struct weston_surface *focused_window(struct driver *d) {
   struct weston_keyboard *keyboard = weston_seat_get_keyboard(&d->seat);
-  struct weston_desktop_surface *window;
   if (keyboard == NULL || keyboard->focus == NULL ||
       !weston_surface_is_desktop_surface(keyboard->focus)) {
-    weston_log("pelk driver: no window to resize\n");
-    return;
+    weston_log("pelk driver: no window holds the keyboard focus\n");
+    return NULL;
   }
-  window = weston_surface_get_desktop_surface(keyboard->focus);
-  weston_desktop_surface_set_size(window, w, h);
+  return keyboard->focus;
+}
+
+/* Asks the focused window for a new size. */
+static void resize(struct driver *d, int w, int h) {
+  struct weston_surface *s = focused_window(d);
+  if (s != NULL) weston_desktop_surface_set_size(weston_surface_get_desktop_surface(s), w, h);
+}
+
+/* Moves the focused window. */
+static void place(struct driver *d, int x, int y) {
+  struct weston_surface *s = focused_window(d);
+  struct weston_view *v = s == NULL ? NULL : shown_view(s);
+  if (v == NULL) return;
+  weston_view_set_position(v, (float)x, (float)y);
+  weston_compositor_schedule_repaint(d->compositor);
 }
 
 static void run(struct driver *d, char *line) {
@@ -161,6 +183,8 @@ static void run(struct driver *d, char *line) {
     notify_key(&d->seat, &now, code, WL_KEYBOARD_KEY_STATE_RELEASED, STATE_UPDATE_AUTOMATIC);
   } else if (sscanf(line, "resize %d %d", &w, &h) == 2) {
     resize(d, w, h);
+  } else if (sscanf(line, "place %d %d", &w, &h) == 2) {
+    place(d, w, h);
   } else if (sscanf(line, "move %lf %lf", &x, &y) == 2) {
     notify_motion_absolute(&d->seat, &now, x, y);
     notify_pointer_frame(&d->seat);
