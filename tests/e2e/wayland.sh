@@ -128,15 +128,16 @@ frame_in_box() {
 # The letterbox (X Y W H in screen pixels, by pelk-geometry) shows the frame at twice its size:
 # every 2 x 2 block of pixels from its corner on is one colour, as nearest scaling draws it.
 LETTERBOX=()
+COMPARE=$(dirname "$CONVERT")/compare  # ImageMagick's, beside its convert
 twice_the_frame() {
   read -r -a LETTERBOX <<<"$("$GEOMETRY" $((GW * SCALE)) $((GH * SCALE)))"
   local x=$((GX * SCALE + LETTERBOX[0])) y=$((GY * SCALE + LETTERBOX[1])) crop
   crop="${LETTERBOX[2]}x${LETTERBOX[3]}+$x+$y"
   "$CONVERT" "$WORK/shot.png" -crop "$crop" +repage "$WORK/box.png" &&
     "$CONVERT" "$WORK/box.png" -sample 50% -sample 200% "$WORK/blocks.png" || return 1
-  SEEN="the letterbox $crop differs from its 2 x 2 blocks in $(compare -metric AE \
+  SEEN="the letterbox $crop differs from its 2 x 2 blocks in $("$COMPARE" -metric AE \
     "$WORK/box.png" "$WORK/blocks.png" null: 2>&1) pixels"
-  compare -metric AE "$WORK/box.png" "$WORK/blocks.png" null: >/dev/null 2>&1
+  "$COMPARE" -metric AE "$WORK/box.png" "$WORK/blocks.png" null: >/dev/null 2>&1
 }
 # Black above and below the letterbox, or beside it: at the middle of each border.
 borders_black() {
