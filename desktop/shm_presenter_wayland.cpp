@@ -98,6 +98,8 @@ class ShmBuffer {
     rows_ = rows;
     slot_ = slot;
   }
+  // The connection is gone, and its objects with it: only the memory is left to free.
+  void abandon() { buffer_ = nullptr; }
 
  private:
   static void onRelease(void* data, wl_buffer* /*buffer*/) {
@@ -246,7 +248,15 @@ class ShmPresenter : public FramePresenter {
   // Destroys the presenter's Wayland objects, the subsurface first; none once SDL has closed
   // its connection, which took them with it.
   void tearDown() {
-    if (display_ == nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    if (display_ == nullptr) return;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+      for (auto* list : {&buffers_, &retired_}) {
+        for (auto& b : *list) b->abandon();
+      }
+      if (backdrop_) backdrop_->abandon();
+      display_ = nullptr;
+      return;
+    }
     buffers_.clear();
     retired_.clear();
     backdrop_.reset();

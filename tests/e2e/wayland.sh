@@ -14,7 +14,8 @@
 #   sdl-x11    as beside-x, with SDL_VIDEODRIVER=x11: the game window goes to the X server
 #   scaled     a 1280 x 1024 output: the picture at twice the frame's size between black bars,
 #              each frame pixel exactly a 2 x 2 block; the pointer mapped onto the frame at the
-#              letterbox; a push-up; Alt+Enter to a window, a resize of it, and full screen again
+#              letterbox; a push-up; Alt+Enter to a window, a resize of it, and full screen
+#              again; a click on MENU: the display given back, the next copy's launcher
 #   hidpi      an output of scale 2 (1280 x 960 pixels): the presenter's buffers have the
 #              output's pixels, the picture in 2 x 2 blocks, the pointer (in points) mapped onto it
 set -uo pipefail
@@ -199,6 +200,16 @@ pushups_shown() {
     frame_pixel_is 537 $((row + 1)) 0 255 189 8 "the bar (row $((row + 1)))"
 }
 
+# pelk processes on this weston (the one the script started, and those it started in turn).
+wayland_pids() {
+  local pid env
+  for pid in $(pgrep -x pelk); do
+    env=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null)
+    grep -qx "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" <<<"$env" &&
+      grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" <<<"$env" && echo "$pid"
+  done
+}
+
 alt_enter() {
   send keydown $KEY_LEFTALT
   send key $KEY_ENTER
@@ -284,6 +295,19 @@ case "$CASE" in
     wait_for "$WAIT" "full screen again" presented 1280 1024 1280 1024 1
     wait_for "$WAIT" "the frame in the letterbox again" frame_in_box
     twice_the_frame || fail "$SEEN"
+    # MENU: the display is given back (the presenter goes before the window), the next copy
+    # starts with its launcher and this one ends.
+    point_at_frame 565 437
+    send click
+    wait_for "$WAIT_START" "the program to end after starting its next copy" gone "$FIRST"
+    wait "$FIRST"
+    status=$?
+    ((status == 0)) || fail "the first copy ended with status $status, want 0"
+    wait_for "$WAIT_START" "the next copy's launcher to take the keyboard" \
+      focus_is '^(3[2-9][0-9]) (1[6-9][0-9]|2[0-3][0-9]) [0-9]+ [0-9]+$'
+    FIRST=$(wayland_pids | head -n1)
+    [ -n "$FIRST" ] || fail "no next copy of the program"
+    PIDS+=("$FIRST")
     ;;
   wayland-hidpi)
     send key $KEY_SPACE
@@ -298,8 +322,10 @@ esac
 # It ends as every pelk ends on SIGTERM (see exits.sh): in order, saying so, with status 0.
 kill -TERM "$FIRST"
 wait_for "$WAIT" "the program to end on SIGTERM" gone "$FIRST"
-wait "$FIRST"
-status=$?
-((status == 0)) || fail "ended with status $status, want 0"
+if [ "$CASE" != wayland-scaled ]; then  # the next copy there is not this script's child
+  wait "$FIRST"
+  status=$?
+  ((status == 0)) || fail "ended with status $status, want 0"
+fi
 grep -q 'pelk: ending on TERM' "$WORK/pelk.log" || fail "did not end in order on SIGTERM"
 log passed

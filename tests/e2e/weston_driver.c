@@ -6,6 +6,7 @@
  *   keydown CODE       press the evdev key CODE (and keep it down)
  *   keyup CODE         release it
  *   move X Y           move the pointer to (X, Y) of the output
+ *   click              press and release the left button where the pointer is
  *   resize W H         ask the window holding the keyboard focus to take the size W x H, as a
  *                      window manager's resize does
  *   place X Y          move that window's origin to (X, Y) of the output
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <libweston-desktop/libweston-desktop.h>
 #include <libweston/libweston.h>
+#include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,6 +43,8 @@ void notify_key(struct weston_seat *seat, const struct timespec *time, uint32_t 
 void notify_motion_absolute(struct weston_seat *seat, const struct timespec *time, double x,
                             double y);
 void notify_pointer_frame(struct weston_seat *seat);
+void notify_button(struct weston_seat *seat, const struct timespec *time, int32_t button,
+                   enum wl_pointer_button_state state);
 
 struct driver {
   struct weston_compositor *compositor;
@@ -187,6 +191,11 @@ static void run(struct driver *d, char *line) {
     place(d, w, h);
   } else if (sscanf(line, "move %lf %lf", &x, &y) == 2) {
     notify_motion_absolute(&d->seat, &now, x, y);
+    notify_pointer_frame(&d->seat);
+  } else if (strcmp(line, "click") == 0) {
+    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    notify_pointer_frame(&d->seat);
+    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
     notify_pointer_frame(&d->seat);
   } else if (sscanf(line, "shot %4095s", path) == 1) {
     shot(d, path);
