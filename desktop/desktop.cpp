@@ -76,6 +76,12 @@ class SdlWindow : public Window {
   bool open_ = false;
 };
 
+// SDL's video driver is its Wayland one.
+bool onWayland() {
+  const char* video = SDL_GetCurrentVideoDriver();
+  return video != nullptr && std::string_view(video) == "wayland";
+}
+
 // Mouse buttons as the game view's handlers number them.
 int buttonOf(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -289,9 +295,11 @@ std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) 
   // (the screen under its first place, moved along) and a frame drawn for the size before.
   SDL_Rect screen{0, 0, kScreenW, kScreenH};
   if (SDL_GetDisplayBounds(0, &screen) != 0) warn(std::string("SDL: ") + SDL_GetError());
-  SDL_Window* w =
-      SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h,
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (onWayland() && choosePresenter().kind == PresenterKind::kCpu) {
+    flags |= shmPresenterWindowFlags();
+  }
+  SDL_Window* w = SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h, flags);
   if (w == nullptr) {
     warn(std::string("SDL_CreateWindow: ") + SDL_GetError());
     return nullptr;
@@ -305,12 +313,6 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
   if (w == nullptr) fail("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
-  // SDL's wayland driver gives a window no surface of its own to draw into: there the frames go
-  // through a renderer, a software GL one where there is no other.
-  const char* video = SDL_GetCurrentVideoDriver();
-  if (!choice.forced && video != nullptr && std::string_view(video) == "wayland") {
-    return createGpuPresenter(w, true, false);
-  }
   if (choice.kind == PresenterKind::kGpu) {
     // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
     // gives way to the CPU presenter.
@@ -321,7 +323,16 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
       warn(std::string("no GPU presenter (") + e.what() + "); presenting on the CPU");
     }
   }
-  return createCpuPresenter(w);
+  if (!onWayland()) return createCpuPresenter(w);
+  // SDL's wayland driver gives a window no surface of its own: the CPU's frames go into shared
+  // memory there, or, unforced, through a renderer where the compositor takes none.
+  if (choice.forced) return createShmPresenter(w);
+  try {
+    return createShmPresenter(w);
+  } catch (const PlatformError& e) {
+    warn(std::string("no shared-memory presenter (") + e.what() + "); presenting through SDL");
+  }
+  return createGpuPresenter(w, true, false);
 }
 
 bool DesktopSystem::keyboardAvailable() {

@@ -43,7 +43,9 @@ struct PointerHold {
 }  // namespace
 
 std::optional<SDL_Point> pointerOnScreen() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  // Only a GUI application has a display connection (a plain QCoreApplication has none).
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   Display* d = x11 == nullptr ? nullptr : x11->display();
   if (d == nullptr) return std::nullopt;
   return pointerOn(d);

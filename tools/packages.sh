@@ -35,7 +35,7 @@ pelk_install_packages() {
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
-  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo)
+  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo libwayland-dev)
 # What the tests need on top. mmdebstrap (and uidmap, for a user without root): the Debian
 # package is built in a fresh root.
 # shellcheck disable=SC2034 # used by the scripts that source this file
