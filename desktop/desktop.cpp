@@ -53,6 +53,7 @@ class SdlWindow : public Window {
     SDL_RaiseWindow(w_);
   }
   void Close() override {
+    passScreenToNextLauncher(w_);  // the launcher of the next game opens where this one was
     SDL_HideWindow(w_);
     open_ = false;
   }
@@ -228,10 +229,12 @@ int DesktopSystem::DoEvents() {
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
   if (!initSdl()) return nullptr;
   // Made full screen already, so that it maps covering the screen rather than at 640 x 480
-  // first.
-  SDL_Window* w = SDL_CreateWindow(
-      "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
-      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // first: the screen of the monitor that holds most of the launcher.
+  const int display = launcherDisplay();
+  SDL_Window* w =
+      SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED_DISPLAY(display),
+                       SDL_WINDOWPOS_UNDEFINED_DISPLAY(display), kScreenW, kScreenH,
+                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (w == nullptr) {
     warn(std::string("SDL_CreateWindow: ") + SDL_GetError());
     return nullptr;

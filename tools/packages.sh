@@ -41,4 +41,4 @@ PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-de
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
-  libxml2-utils mmdebstrap clang-tidy shellcheck)
+  libxml2-utils mmdebstrap clang-tidy shellcheck xserver-xorg-core xserver-xorg-video-dummy)
