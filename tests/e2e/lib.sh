@@ -430,13 +430,16 @@ expect_ended_alone() {
 # Needs xserver-xorg-core and xserver-xorg-video-dummy.
 two_monitors() {
   local dir=$WORK/xorg lw lh rw rh
+  [ -x /usr/lib/xorg/Xorg ] && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    fail "two monitors need xserver-xorg-core and xserver-xorg-video-dummy"
   IFS=x read -r lw lh <<<"$1"
   IFS=x read -r rw rh <<<"$2"
   SIZE=$((lw + rw))x$((lh > rh ? lh : rh))
   # shellcheck disable=SC2034 # for the script
   MONITOR1="$lw $lh 0 0" MONITOR2="$rw $rh $lw 0"
   mkdir -p "$dir/bin" "$dir/conf.d"
-  chmod 711 "$WORK" && chmod 777 "$dir"  # the server writes its log there
+  # The server reads its settings and writes its log there.
+  chmod 711 "$WORK" && chmod 777 "$dir" && chmod 755 "$dir/conf.d"
   {
     echo 'Section "ServerFlags"'
     echo '  Option "AutoAddDevices" "false"'
@@ -462,10 +465,15 @@ two_monitors() {
     echo '  EndSubSection'
     echo 'EndSection'
   } >"$dir/xorg.conf"
+  chmod 644 "$dir/xorg.conf"
   local as=""
   [ "$(id -u)" -eq 0 ] && as="setpriv --reuid=nobody --regid=nogroup --clear-groups"
-  printf '#!/bin/sh\nexec %s /usr/lib/xorg/Xorg -displayfd 3 -config %s -configdir %s -logfile %s -noreset -nolisten tcp -novtswitch -keeptty\n' \
-    "$as" "$dir/xorg.conf" "$dir/conf.d" "$dir/xorg.log" >"$dir/bin/Xvfb"
+  {
+    echo '#!/bin/bash'
+    printf 'exec %s /usr/lib/xorg/Xorg -displayfd 3 -config %q -configdir %q -logfile %q' \
+      "$as" "$dir/xorg.conf" "$dir/conf.d" "$dir/xorg.log"
+    echo ' -noreset -nolisten tcp -novtswitch -keeptty'
+  } >"$dir/bin/Xvfb"
   chmod 755 "$dir/bin/Xvfb"
   PATH=$dir/bin:$PATH
 }

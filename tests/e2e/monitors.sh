@@ -105,11 +105,11 @@ drag_launcher() {
   xdotool windowmove "$WID" "$1" "$2"
   wait_for "$WAIT" "the launcher at $1,$2" launcher_moved "$1" "$2"
 }
-launcher_moved() { launcher_ready "$LPID" && SEEN="the launcher at $LX,$LY" && ((LX == $1 && LY == $2)); }
+launcher_moved() {
+  launcher_ready "$LPID" && SEEN="the launcher at $LX,$LY" && ((LX == $1 && LY == $2))
+}
 
 two_monitors 1280x1024 1920x1080
-[ -x /usr/lib/xorg/Xorg ] && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
-  fail "needs xserver-xorg-core and xserver-xorg-video-dummy"
 start_x
 xsetroot -solid '#3366aa'  # the desktop, which a monitor without the game keeps showing
 [ "$2" = straddle ] && echo 'Xft.dpi: 192' | xrdb -merge
