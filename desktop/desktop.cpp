@@ -57,6 +57,7 @@ class SdlWindow : public Window {
     SDL_RaiseWindow(w_);
   }
   void Close() override {
+    passScreenToNextLauncher(w_);  // the launcher of the next game opens where this one was
     SDL_HideWindow(w_);
     open_ = false;
   }
@@ -289,12 +290,15 @@ int DesktopSystem::DoEvents() {
 
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
   if (!initSdl()) return nullptr;
-  // Made full screen already, and in the place and at the size it has in full screen: the
-  // window manager then maps it there at once, where from a window of another size or place it
-  // would move it and resize it after mapping it, showing for a moment whatever the window held
-  // (the screen under its first place, moved along) and a frame drawn for the size before.
+  // Made full screen already, and in the place and at the size it has in full screen on the
+  // monitor that holds most of the launcher: the window manager then maps it there at once,
+  // where from a window of another size or place it would move it and resize it after mapping
+  // it, showing for a moment whatever the window held (the screen under its first place, moved
+  // along) and a frame drawn for the size before.
   SDL_Rect screen{0, 0, kScreenW, kScreenH};
-  if (SDL_GetDisplayBounds(0, &screen) != 0) warn(std::string("SDL: ") + SDL_GetError());
+  if (SDL_GetDisplayBounds(launcherDisplay(), &screen) != 0) {
+    warn(std::string("SDL: ") + SDL_GetError());
+  }
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (onWayland() && choosePresenter().kind == PresenterKind::kCpu) {
     flags |= shmPresenterWindowFlags();

@@ -42,7 +42,8 @@ PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-de
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
-  clang-tidy shellcheck libxml2-utils mmdebstrap uidmap)
+  clang-tidy shellcheck libxml2-utils mmdebstrap uidmap xserver-xorg-core
+  xserver-xorg-video-dummy)
 # What the Windows build needs (tools/windows/): the MinGW-w64 cross compilers with POSIX
 # threads, the host's Qt 6 tools (moc, rcc, uic; the same 6.4.2 as the Windows Qt built from
 # Debian's source), dpkg-source for Debian's source packages, Wine to run the result, NSIS for

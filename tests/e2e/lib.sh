@@ -507,3 +507,77 @@ point_at_frame() {
   xdotool mousemove "$(first_x "$1")" "$(first_y "$2")"
   wait_for "$WAIT" "the cursor square's corner at frame pixel ($1,$2) (${S}x)" square_at "$1" "$2"
 }
+
+# two_monitors LEFT RIGHT (each WxH), before start_x: the X screen is two monitors side by side,
+# LEFT at the origin (the primary) and RIGHT beside it, their tops aligned; sets SIZE to the
+# screen that holds both, and MONITOR1 and MONITOR2 to "W H X Y" of each.
+# SDL reads RandR's outputs and CRTCs, Qt its monitors. Xvfb has a single CRTC, and SDL sees a
+# Xinerama screen as one display; Xorg with its dummy video driver has an output and a CRTC for
+# each monitor, which both see. That server stands in for Xvfb on PATH (the arguments start_x
+# gives Xvfb are not its own); under root it runs as nobody, and so takes no virtual console.
+# Needs xserver-xorg-core and xserver-xorg-video-dummy.
+two_monitors() {
+  local dir=$WORK/xorg lw lh rw rh
+  [ -x /usr/lib/xorg/Xorg ] && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    fail "two monitors need xserver-xorg-core and xserver-xorg-video-dummy"
+  IFS=x read -r lw lh <<<"$1"
+  IFS=x read -r rw rh <<<"$2"
+  SIZE=$((lw + rw))x$((lh > rh ? lh : rh))
+  # shellcheck disable=SC2034 # for the script
+  MONITOR1="$lw $lh 0 0" MONITOR2="$rw $rh $lw 0"
+  mkdir -p "$dir/bin" "$dir/conf.d"
+  # The server reads its settings and writes its log there.
+  chmod 711 "$WORK" && chmod 777 "$dir" && chmod 755 "$dir/conf.d"
+  {
+    echo 'Section "ServerFlags"'
+    echo '  Option "AutoAddDevices" "false"'
+    echo '  Option "AutoAddGPU" "false"'
+    echo 'EndSection'
+    echo 'Section "Device"'
+    echo '  Identifier "card"'
+    echo '  Driver "dummy"'
+    echo "  VideoRam $((${SIZE%x*} * ${SIZE#*x} * 4 / 1024 + 4096))"
+    echo '  DacSpeed 2000'
+    echo '  Option "Monitor-DUMMY0" "left"'
+    echo '  Option "Monitor-DUMMY1" "right"'
+    echo 'EndSection'
+    monitor_section left "$lw" "$lh" 0
+    monitor_section right "$rw" "$rh" "$lw"
+    echo 'Section "Screen"'
+    echo '  Identifier "screen"'
+    echo '  Device "card"'
+    echo '  Monitor "left"'
+    echo '  DefaultDepth 24'
+    echo '  SubSection "Display"'
+    echo "    Virtual ${SIZE%x*} ${SIZE#*x}"
+    echo '  EndSubSection'
+    echo 'EndSection'
+  } >"$dir/xorg.conf"
+  chmod 644 "$dir/xorg.conf"
+  local as=""
+  [ "$(id -u)" -eq 0 ] && as="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  {
+    echo '#!/bin/bash'
+    printf 'exec %s /usr/lib/xorg/Xorg -displayfd 3 -config %q -configdir %q -logfile %q' \
+      "$as" "$dir/xorg.conf" "$dir/conf.d" "$dir/xorg.log"
+    echo ' -noreset -nolisten tcp -novtswitch -keeptty'
+  } >"$dir/bin/Xvfb"
+  chmod 755 "$dir/bin/Xvfb"
+  PATH=$dir/bin:$PATH
+}
+# monitor_section NAME W H X: a Monitor section for the output at X, 0, with its one mode (60 Hz;
+# the dummy driver shows any timing).
+monitor_section() {
+  local clock=$((($2 + 160) * ($3 + 30) * 60 / 1000))  # kHz
+  echo 'Section "Monitor"'
+  echo "  Identifier \"$1\""
+  echo '  HorizSync 1-1000'
+  echo '  VertRefresh 1-1000'
+  printf '  Modeline "%dx%d" %d.%03d %d %d %d %d %d %d %d %d\n' "$2" "$3" $((clock / 1000)) \
+    $((clock % 1000)) "$2" $(($2 + 8)) $(($2 + 16)) $(($2 + 160)) "$3" $(($3 + 1)) $(($3 + 2)) \
+    $(($3 + 30))
+  echo "  Option \"PreferredMode\" \"$2x$3\""
+  echo "  Option \"Position\" \"$4 0\""
+  echo '  Option "Enable" "true"'
+  echo 'EndSection'
+}
