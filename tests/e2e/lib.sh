@@ -361,19 +361,26 @@ pushup() {
   fi
 }
 
-# A picture of gamedata/images is on the screen at (X, Y): a few of its pixels, as RGB565 shows
-# them. The pixels of each picture are read from its file once.
+# picture_seen PICTURE X Y [SECONDS]: a picture of gamedata/images is on the screen at (X, Y): a
+# few of its pixels, as RGB565 shows them. Watches the screen (pelk-xcheck seen) for up to SECONDS
+# (default $WAIT) and is true as soon as one screenshot shows the picture, so that a picture the
+# game shows for a moment only is caught on a busy machine too, where screenshots taken one by one
+# can miss it.
 declare -A PICTURE_SAMPLES
-picture_at() {
-  local file ix iy r g b
-  if [ -z "${PICTURE_SAMPLES[$1]:-}" ]; then
-    file=$(dirname "$PELK")/gamedata/images/$1
-    PICTURE_SAMPLES[$1]=$(picture_samples "$file")
-  fi
+picture_seen() {
+  local ix iy r g b args=()
+  picture_load "$1"
   while read -r ix iy r g b; do
     ((r < 8 && g < 4 && b < 8)) && continue  # the key colour: not drawn
-    pixel_is $(($2 + ix)) $(($3 + iy)) "$r" "$g" "$b" 9 "$1" || return 1
+    args+=($(($2 + ix)) $(($3 + iy)) "$r" "$g" "$b")
   done <<<"${PICTURE_SAMPLES[$1]}"
+  SEEN="$1: $("$XCHECK" seen "${4:-$WAIT}" 9 "${args[@]}" 2>&1)"
+}
+# picture_load PICTURE: reads the pixels picture_seen looks for, once; a case loads a picture the
+# game shows only for a moment before it can appear.
+picture_load() {
+  [ -n "${PICTURE_SAMPLES[$1]:-}" ] ||
+    PICTURE_SAMPLES[$1]=$(picture_samples "$(dirname "$PELK")/gamedata/images/$1")
 }
 # "x y r g b" lines of a picture file at 3/10, 1/2 and 7/10 of its width and height.
 picture_samples() {
