@@ -172,6 +172,7 @@ bool DesktopSystem::initSdl() {
 }
 
 int DesktopSystem::DoEvents() {
+  countPass();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (p_->sdlOk) {
     SDL_Event e;

@@ -1,5 +1,6 @@
 // Ending on a termination signal, on POSIX systems: the handler writes the signal into a pipe
-// that the event loop watches; and the faults and exits that a lost display connection causes.
+// that the event loop watches; the faults and exits that a lost display connection causes; and
+// the pass count reported on SIGUSR1.
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -7,8 +8,11 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,9 @@ int signalPipe[2] = {-1, -1};
 int displaySocket = -1;  // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
+
+std::atomic<std::uint64_t> passes{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read inside a signal handler");
 
 // True once the display server has closed or reset the connection, whatever is still unread.
 bool displayClosed() {
@@ -53,6 +60,18 @@ extern "C" void onSignal(int sig) {
   const int saved = errno;
   const unsigned char b = static_cast<unsigned char>(sig);
   [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+  errno = saved;
+}
+
+extern "C" void onReportRequest(int) {
+  const int saved = errno;
+  char line[48] = "pelk: passes ";
+  constexpr std::size_t kPrefix = sizeof "pelk: passes " - 1;
+  char* end =
+      std::to_chars(line + kPrefix, line + sizeof line - 1, passes.load(std::memory_order_relaxed))
+          .ptr;
+  *end++ = '\n';
+  [[maybe_unused]] const ssize_t n = ::write(2, line, static_cast<std::size_t>(end - line));
   errno = saved;
 }
 
@@ -95,6 +114,14 @@ void installLifecycle() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+  const char* report = std::getenv("PELK_PASS_REPORT");
+  if (report != nullptr && *report != 0) {
+    struct sigaction request {};
+    request.sa_handler = onReportRequest;
+    sigemptyset(&request.sa_mask);
+    request.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &request, nullptr);
+  }
 
   displaySocket = displayConnection();
   if (displaySocket >= 0) {
@@ -106,6 +133,10 @@ void installLifecycle() {
       sigaction(kFaults[i], &fault, &previousFault[i]);
     }
   }
+}
+
+void countPass() {
+  passes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void sayNow(const char* line) {
