@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "filepages.h"
 #include "keyboard.h"
 #include "lifecycle.h"
 #include "platform/datafolder.h"
@@ -227,6 +228,8 @@ int DesktopSystem::DoEvents() {
 }
 
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
+  // What the start-up and the launcher read once is not needed while the game plays.
+  releaseFilePages();
   if (!initSdl()) return nullptr;
   // Made full screen already, so that it maps covering the screen rather than at 640 x 480
   // first.
