@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/setting.h"
+#include "textfit.h"
 
 #ifndef PELK_HOMEPAGE
 #error "PELK_HOMEPAGE must be defined by the build"
@@ -120,15 +121,28 @@ class Caption : public QLabel {
   // Narrows the font slightly when the text is wider than the label: the Korean fonts found
   // here run a few pixels wider than the Gulim the layout was drawn with.
   void fitText() {
-    QFont f = font();
-    int stretch = 100;
-    while (stretch > 75 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
-      f.setStretch(--stretch);
-    }
-    if (stretch != 100) setFont(f);
+    const QFont asSet = font();
+    const int stretch = fittingStretch(width(), [&](int s) {
+      QFont f = asSet;
+      if (s != 100) f.setStretch(s);
+      return QFontMetrics(f).horizontalAdvance(text());
+    });
+    if (stretch == 100) return;
+    QFont f = asSet;
+    f.setStretch(stretch);
+    setFont(f);
   }
 
  protected:
+  // A caption's text is fitted when it is first shown, with the launcher or with its panel:
+  // the panels' texts only when a panel opens.
+  void showEvent(QShowEvent* e) override {
+    if (!fitted_) {
+      fitted_ = true;
+      fitText();
+    }
+    QLabel::showEvent(e);
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (move_) move_();
     e->accept();
@@ -151,6 +165,7 @@ class Caption : public QLabel {
   std::function<void()> move_;
   std::function<void()> click_;
   bool pressed_ = false;
+  bool fitted_ = false;
 };
 
 // A one-pixel rectangle outline in the window-text colour. The pointer passes through it.
@@ -336,7 +351,6 @@ void Opener::buildControls() {
   new Outline(frame2_, "Shape3", twips(0, 0, 3855, 1335));
   frame2_->hide();
 
-  for (Caption* c : findChildren<Caption*>()) c->fitText();
   command1_->setFocus();
   warnIfTextsUndrawable();
 }
