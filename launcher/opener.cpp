@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -87,9 +88,17 @@ QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const 
 // A launcher picture for a screen of `pixelRatio` device pixels to the pixel: on a high-DPI
 // screen the one rendered at twice the size (Qt reads the @2x in its name and shows it at the
 // same size, with twice the detail), otherwise the plain one.
-QPixmap picture(const char* name, qreal pixelRatio) {
-  return QPixmap(QStringLiteral(":/launcher/%1%2.jpg")
-                     .arg(QLatin1String(name), pixelRatio > 1 ? QStringLiteral("@2x") : QString()));
+// `shown`: the part of it the launcher shows, in pixels from its top-left corner; the rest is
+// not decoded.
+QPixmap picture(const char* name, qreal pixelRatio, QSize shown = {}) {
+  const bool twice = pixelRatio > 1;
+  QImageReader reader(QStringLiteral(":/launcher/%1%2.jpg")
+                          .arg(QLatin1String(name), twice ? QStringLiteral("@2x") : QString()));
+  if (shown.isValid()) {
+    reader.setClipRect(QRect(QPoint(0, 0), twice ? shown * 2 : shown) &
+                       QRect(QPoint(0, 0), reader.size()));
+  }
+  return QPixmap::fromImage(reader.read());
 }
 
 QLineEdit* textBox(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
@@ -235,7 +244,7 @@ Opener::Opener(QWidget* parent)
   setFixedSize(twips(0, 0, 4890, 2400).size());
   setFont(gulim(9, false));
   setMouseTracking(true);
-  background_ = picture("background", devicePixelRatioF());
+  background_ = picture("background", devicePixelRatioF(), size());
 
   buildControls();
 }
