@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -66,26 +66,19 @@ bool parseHeader(std::string_view line, Mapping& m) {
   return true;
 }
 
-std::string readAll(const char* path) {
-  std::string text;
-  std::FILE* f = std::fopen(path, "re");
-  if (f == nullptr) return text;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 }  // namespace
 
 void releaseFilePages() {
-  const std::string smaps = readAll("/proc/self/smaps");
+  // Read a line at a time: the whole of smaps runs to hundreds of kB, which would raise the very
+  // peak this lowers.
+  std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
+  if (smaps == nullptr) return;
   std::vector<Mapping> found;
-  std::string_view rest = smaps;
-  while (!rest.empty()) {
-    const auto end = std::min(rest.find('\n'), rest.size());
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  for (ssize_t n; (n = ::getline(&buffer, &capacity, smaps)) > 0;) {
+    std::string_view line(buffer, static_cast<std::size_t>(n));
+    if (line.back() == '\n') line.remove_suffix(1);
     Mapping next;
     if (line.substr(0, 10) == "Anonymous:") {
       line.remove_prefix(10);
@@ -96,11 +89,15 @@ void releaseFilePages() {
       found.push_back(next);
     }
   }
+  std::free(buffer);
+  std::fclose(smaps);
   // Released once the whole list is read. Nothing on this thread maps or unmaps in between, and
   // the program's other threads (Qt's X connection reader) load no libraries.
   for (const Mapping& m : found) {
     if (!m.releasable || m.ownPages) continue;
-    ::madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
+    // The addresses come from the kernel as text.
+    void* start = reinterpret_cast<void*>(m.start);  // NOLINT(performance-no-int-to-ptr)
+    ::madvise(start, m.end - m.start, MADV_DONTNEED);
   }
 }
 

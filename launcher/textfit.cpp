@@ -1,6 +1,7 @@
 #include "textfit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pelk {
 
@@ -10,8 +11,8 @@ int fittingStretch(int width, const std::function<int(int stretch)>& advance) {
   if (whole <= width) return kWidest;
   // The stretch at which the width scales to `width`, in [kLast, kFirst]. (whole > width >= 0
   // or width < 0: either way the quotient is below 100.)
-  const long long scaled = whole > 0 ? 100LL * std::max(width, 0) / whole : kLast;
-  int s = static_cast<int>(std::clamp<long long>(scaled, kLast, kFirst));
+  const std::int64_t scaled = whole > 0 ? std::int64_t{100} * std::max(width, 0) / whole : kLast;
+  int s = static_cast<int>(std::clamp<std::int64_t>(scaled, kLast, kFirst));
   if (advance(s) <= width) {
     while (s < kFirst && advance(s + 1) <= width) ++s;
     return s;
