@@ -3,11 +3,16 @@
 // a memcpy of one screen at common screen sizes. Prints medians and their ratios.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -231,10 +236,214 @@ void summary() {
 
 }  // namespace
 
+namespace {
+
+// What the game's five pictures cost to load: each set loaded by this program run again in a
+// process of its own, kept to what each slot draws from (as the game loads them) and whole,
+// beside the shipped pictures kept to their slots. Memory is the process's peak above one that
+// only sets up the display.
+const char* const kPictureFiles[] = {"pelk.bmp", "background.bmp", "menu.bmp", "clear.bmp",
+                                     "fail.bmp"};
+const PictureSize kSlots[] = {{299, 243}, {540, 480}, {145, 480}, {292, 117}, {292, 117}};
+constexpr const char* kLoadPictures = "--load-pictures";
+
+// The game's display on a headless window, for as long as it lives.
+struct HeadlessGameDisplay {
+  HeadlessSystem system;
+  NoGameEvents events;
+  std::unique_ptr<Window> window;
+  HeadlessGameDisplay() {
+    setSystem(&system);
+    window = system.createGameWindow(events);
+    createdx();
+    initdisplay(*window);
+  }
+  ~HeadlessGameDisplay() {
+    releasedisplay();
+    setSystem(nullptr);
+  }
+};
+
+struct LoadCost {
+  double ms = 0;
+  double peakKb = 0;  // the process's VmHWM
+};
+
+// display_bench --load-pictures FOLDER slots|whole: sets up the display, loads the five
+// pictures of FOLDER (none for "-") and writes what that cost to standard output.
+int loadPictures(const std::string& folder, bool toSlots) {
+  const HeadlessGameDisplay display;
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<DirectDrawSurface7>> kept;
+  for (std::size_t i = 0; i < 5 && folder != "-"; ++i) {
+    std::string why;
+    const std::string path = folder + "/" + kPictureFiles[i];
+    kept.push_back(toSlots ? loadbitmap(dd, path, 1, 1, 1, kSlots[i], why)
+                           : loadbitmap(dd, path, 1, 1, 1));
+    if (!kept.back()) std::fprintf(stderr, "display_bench: %s: %s\n", path.c_str(), why.c_str());
+  }
+  LoadCost cost;
+  cost.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmHWM:") status >> cost.peakKb;
+  }
+  return std::fwrite(&cost, sizeof cost, 1, stdout) == 1 ? 0 : 1;
+}
+
+LoadCost loadOnce(const std::string& folder, bool toSlots) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string self = "/proc/self/exe", flag = kLoadPictures, dir = folder;
+  std::string mode = toSlots ? "slots" : "whole";
+  char* args[] = {self.data(), flag.data(), dir.data(), mode.data(), nullptr};
+  pid_t child = -1;
+  const bool spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, args, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  LoadCost cost{-1, -1};
+  if (spawned && read(out[0], &cost, sizeof cost) != sizeof cost) cost = {-1, -1};
+  close(out[0]);
+  int status = 0;
+  if (spawned) waitpid(child, &status, 0);
+  return cost;
+}
+
+// The medians of three loads.
+LoadCost loadInProcess(const std::string& folder, bool toSlots) {
+  std::vector<double> ms, kb;
+  for (int i = 0; i < 3; ++i) {
+    const LoadCost c = loadOnce(folder, toSlots);
+    ms.push_back(c.ms);
+    kb.push_back(c.peakKb);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::sort(kb.begin(), kb.end());
+  return {ms[1], kb[1]};
+}
+
+// A 8192 x 8192 run-length picture: the header, a palette of `colours` entries, the stream.
+std::string runLengthFile(std::uint16_t bits, int colours, const std::string& stream) {
+  std::string f = std::string("BM") + std::string(52, '\0');
+  const auto le32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      f[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  le32(10, static_cast<std::uint32_t>(54 + 4 * colours));
+  le32(14, 40);
+  le32(18, 8192);
+  le32(22, 8192);
+  f[26] = 1;
+  f[28] = static_cast<char>(bits);
+  f[30] = bits == 8 ? 1 : 2;
+  for (int i = 0; i < colours; ++i)
+    f += std::string{static_cast<char>(i * 16), '\x40', '\x80', '\0'};
+  return f + stream;
+}
+
+void pictureCosts() {
+  namespace fs = std::filesystem;
+  const fs::path scratch = fs::temp_directory_path() / ("pelk-bench-" + std::to_string(getpid()));
+  std::string rle4;  // every row runs of 254 pixels of two colours by turns
+  for (int y = 0; y < 8192; ++y) {
+    for (int x = 0; x < 8192; x += 254)
+      rle4 += {static_cast<char>(std::min(254, 8192 - x)), '\x12'};
+    rle4 += {'\0', '\0'};
+  }
+  const struct {
+    const char* name;
+    std::string file;
+  } sets[] = {{"rle8-8192", runLengthFile(8, 256, {'\0', '\1'})},
+              {"rle4-8192", runLengthFile(4, 16, rle4 + std::string{'\0', '\1'})}};
+  for (const auto& set : sets) {
+    fs::create_directories(scratch / set.name);
+    for (const char* f : kPictureFiles)
+      std::ofstream(scratch / set.name / f, std::ios::binary) << set.file;
+  }
+  const std::string shipped = std::string(PELK_SOURCE_DIR) + "/gamedata/images";
+  loadOnce(shipped, true);  // the files and the program in the page cache for all that follow
+  const LoadCost floor = loadInProcess("-", true);
+  const LoadCost reference = loadInProcess(shipped, true);
+  const auto above = [&](const LoadCost& c) { return c.peakKb - floor.peakKb; };
+  std::printf(
+      "\nloading the five pictures, each set in a process of its own (peak memory above %.0f kB,\n"
+      "the display alone; medians of 3); ratios to the shipped pictures kept to their slots:\n",
+      floor.peakKb);
+  std::printf("%-26s %10s %8s %10s %8s\n", "pictures", "peak kB", "ratio", "load ms", "ratio");
+  const auto line = [&](const char* what, const LoadCost& c) {
+    std::printf("%-26s %10.0f %8.2f %10.2f %8.2f\n", what, above(c), above(c) / above(reference),
+                c.ms, c.ms / reference.ms);
+  };
+  line("shipped, to their slots", reference);
+  line("shipped, whole", loadInProcess(shipped, false));
+  for (const auto& set : sets) {
+    const std::string folder = (scratch / set.name).string();
+    const std::string name = set.name;
+    line((name + ", to their slots").c_str(), loadInProcess(folder, true));
+    line((name + ", whole").c_str(), loadInProcess(folder, false));
+  }
+  fs::remove_all(scratch);
+}
+
+// A colour-keyed copy of 540 x 480 pixels from a picture 8192 wide, clipped to that width, beside
+// the same copy from a picture only as wide as the copy: both show the same pixels. Every other
+// pixel of both pictures is the key, so each row is a run of spans.
+void clippedCopyCost() {
+  const HeadlessGameDisplay display;
+  const auto striped = [](int w) {
+    DDSURFACEDESC2 desc;
+    desc.lFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    desc.lWidth = w;
+    desc.lHeight = 480;
+    desc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    auto s = dd->CreateSurface(desc);
+    SDL_Surface* p = s->GetDC();
+    for (int y = 0; y < 480; ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(static_cast<char*>(p->pixels) + y * p->pitch);
+      for (int x = 0; x < w; ++x) row[x] = x % 2 == 0 ? 0 : static_cast<std::uint16_t>(0x1234 + y);
+    }
+    s->ReleaseDC(p);
+    s->SetColorKey(DDCKEY_SRCBLT, DDCOLORKEY{0});
+    s->prepareCopies();
+    return s;
+  };
+  const auto wide = striped(8192), narrow = striped(540);
+  std::printf(
+      "\ncolour-keyed copy of 540 x 480 (every other pixel keyed), beside the same copy from\n"
+      "a picture 540 wide:\n");
+  std::printf("%-34s %10s %10s %8s\n", "copied from the 8192-wide picture", "us", "540 us",
+              "ratio");
+  for (const auto& [what, left] :
+       {std::pair{"its left end", 0}, std::pair{"its right end", 8192 - 540}}) {
+    const auto [w, n] = medians(
+        300,
+        [&] {
+          backbuffer->BltFast(0, 0, wide.get(), RECT{left, 0, left + 540, 480},
+                              DDBLTFAST_SRCCOLORKEY);
+        },
+        [&] {
+          backbuffer->BltFast(0, 0, narrow.get(), RECT{0, 0, 540, 480}, DDBLTFAST_SRCCOLORKEY);
+        });
+    std::printf("%-34s %10.1f %10.1f %8.2f\n", what, w, n, w / n);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == kLoadPictures) {
+    return loadPictures(argv[2], std::string(argv[3]) == "slots");
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   summary();
+  clippedCopyCost();
+  pictureCosts();
   return 0;
 }

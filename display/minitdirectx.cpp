@@ -82,11 +82,15 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
   if (!dd) return refuse("화면이 준비되지 않았습니다");
   if (used.w < 1 || used.h < 1) return refuse("그림을 쓸 자리가 없습니다");
   try {
-    const std::vector<std::uint8_t> bytes = readBmpFile(path, used.w, used.h, kMaxSurfaceSide, why);
-    if (bytes.empty()) return nullptr;
-    // (At most a few hundred MB: the sides are bounded.)
-    SurfacePtr file(
-        SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
+    SurfacePtr file;
+    {
+      const std::vector<std::uint8_t> bytes =
+          readBmpFile(path, used.w, used.h, kMaxSurfaceSide, why);
+      if (bytes.empty()) return nullptr;
+      // (Far below 2^31 bytes: the sides are bounded.)
+      file.reset(
+          SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
+    }
     if (!file) return refuse(std::string("그림을 풀 수 없습니다 (") + SDL_GetError() + ")");
     // In the display's format first, so the key sees what the screen would: every colour that
     // becomes 0 in RGB565 is transparent.

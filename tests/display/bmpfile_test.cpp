@@ -201,12 +201,11 @@ TEST_F(PictureFile, EveryRefusalSaysWhy) {
       {"RLE8 with 4-bit pixels", stream(with(kRle8, [](Bmp& b) { b.bits = 4; }), {0, 1}).file(),
        "지원하지 않는 색 깊이입니다 (RLE8 압축에 4비트)"},
       {"colour masks for 24-bit pixels",
-       Bmp{.w = 1,
-           .h = 1,
-           .bits = 24,
-           .compression = kBmpBitfields,
-           .palette = 3,
-           .pixels = std::string(4, '\0')}
+       with(kEight,
+            [](Bmp& b) {
+              b.bits = 24;
+              b.compression = kBmpBitfields;
+            })
            .file(),
        "지원하지 않는 색 깊이입니다 (BITFIELDS 압축에 24비트)"},
       {"RLE4 stored top row first", stream(with(kRle4, [](Bmp& b) { b.h = -2; }), {0, 1}).file(),

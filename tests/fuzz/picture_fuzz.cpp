@@ -44,18 +44,14 @@ SurfacePtr decodeWhole(const std::uint8_t* data, std::size_t size) {
   return SurfacePtr(SDL_ConvertSurfaceFormat(file.get(), SDL_PIXELFORMAT_RGB565, 0));
 }
 
-std::uint16_t pixelOf(const SDL_Surface* s, int x, int y) {
-  std::uint16_t v;
-  std::memcpy(&v, static_cast<const char*>(s->pixels) + y * s->pitch + x * 2, 2);
-  return v;
-}
-
 // A loaded surface's pixels are the top-left of the decoder's whole picture.
-void expectPart(const pelk::DirectDrawSurface7& surface, const SDL_Surface* whole) {
-  const int w = surface.width(), h = surface.height();
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (surface.pixel(x, y) != pixelOf(whole, x, y)) fail("other pixels than the decoder's");
+void expectPart(pelk::DirectDrawSurface7& surface, const SDL_Surface* whole) {
+  const SDL_Surface* s = surface.sdl();
+  for (int y = 0; y < s->h; ++y) {
+    if (std::memcmp(static_cast<const char*>(s->pixels) + y * s->pitch,
+                    static_cast<const char*>(whole->pixels) + y * whole->pitch,
+                    static_cast<std::size_t>(s->w) * 2) != 0) {
+      fail("other pixels than the decoder's");
     }
   }
 }
