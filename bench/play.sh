@@ -13,6 +13,8 @@
 #   PELK_WESTON_DRIVER   the weston module that types for the script, default
 #                        tests/e2e/pelk-weston-driver.so of PELK's build
 #   PELK_PRESENTER       gpu or cpu, passed to pelk
+#   PELK_BENCH_MAPS      a folder: each run's /proc/PID/maps is kept there, at the end of the play,
+#                        as DISPLAY-SIZE-PROGRAM-RUN.maps
 #
 # Figures, one line a run, then the medians and their ratios to the reference:
 #   cpu%      utime + stime of all the program's threads over wall time, while playing
@@ -20,7 +22,9 @@
 #   passes/s  passes of the frame loop per second, as the program itself counts them: it is
 #             run with PELK_PASS_REPORT=1 and asked with SIGUSR1 at both ends of the play
 #   VmHWM     the program's peak resident memory at the end of the play, kB
-#   gl        whether a GL driver (Mesa's _dri, libgallium, libGLX_mesa, libEGL_mesa) is mapped
+#   gl        whether a GL driver is mapped (Mesa's libEGL_mesa, libGLX_mesa, _dri, libgallium,
+#             or the LLVM they compile with; not GLVND's dispatch libraries, which Qt links);
+#             "+vk" where a Vulkan driver (libvulkan_*) is mapped too
 #
 # The launcher's start and the relaunch are timed by bench/launch.py.
 set -uo pipefail
@@ -156,7 +160,12 @@ measure() {
   passes_now
   n1=$PASSES
   hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$PID/status")
-  grep -qE '_dri\.so|libgallium|libGLX_mesa|libEGL_mesa' "/proc/$PID/maps" && gl=yes
+  grep -qE 'libEGL_mesa|libGLX_mesa|_dri\.so|libgallium|libLLVM' "/proc/$PID/maps" && gl=yes
+  grep -q '/libvulkan_' "/proc/$PID/maps" && gl=$gl+vk
+  if [ -n "${PELK_BENCH_MAPS:-}" ]; then
+    MAPS_RUN=$((${MAPS_RUN:-0} + 1))
+    cp "/proc/$PID/maps" "$PELK_BENCH_MAPS/$1-$SIZE-$(basename "$2")-$MAPS_RUN.maps"
+  fi
   kill "$PID" 2>/dev/null
   wait_gone "$PID" 5 || kill -9 "$PID" 2>/dev/null
   wait "$PID" 2>/dev/null
