@@ -10,7 +10,10 @@ Each PROGRAM is a pelk binary (or, for the floor, any program that maps a window
 contains "Luncher", such as build/test/bench/bare_qt; give it as floor:PATH to skip the game and
 the relaunch). Prints, per program, the min / median / max of each figure over N runs (default
 15): the times in ms and the launcher's peak memory (VmHWM once it is up, before the game opens)
-in kB; with a floor, the median of each run's ratio to the floor's run beside it.
+in kB; with a floor, the median of each run's ratio to the floor's run beside it. The first
+floor:PATH is the floor; further ones (the steps between it and the launcher, such as
+build/test/bench/bare_qt_sdl and bare_qt_text) are timed to their map only, as it is, and given
+as ratios to it like the pelk binaries.
 
 The map is seen as an X event (StructureNotify on each new top-level window, selected as soon
 as it is created; a window that maps before that selection reaches the server is found mapped
@@ -297,7 +300,7 @@ def main():
             base = figures[floors[0]]
             print(f"ratio to the floor, median of the runs side by side ({floors[0][0]})")
             for (exe, floor), runs in figures.items():
-                if floor:
+                if (exe, floor) == floors[0]:
                     continue
                 cols = []
                 for i in range(2):
