@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "launcher/browser.h"
 #include "launcher/commandline.h"
+#include "launcher/fontsetup.h"
 #include "launcher/opener.h"
 #include "opendisplay.h"
 
@@ -15,7 +16,10 @@ int main(int argc, char** argv) {
   const pelk::CommandLine command = pelk::parseCommandLine(pelk::argumentList(argc, argv));
   if (command.action != pelk::CommandLine::Action::Play) return pelk::answer(command);
 
+  // The font configuration is read beside the application object's start (fontsetup.h).
+  pelk::FontSetup fonts;
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
+  fonts.wait();
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::setSystem(&desktop);

@@ -15,6 +15,12 @@ namespace pelk {
 // down inside the dead connection.
 void installLifecycle();
 
+// Counts one pass of the frame loop (the event pump does, at the top of each pass). With
+// PELK_PASS_REPORT set in the environment when installLifecycle runs, SIGUSR1 makes the program
+// write "pelk: passes N" on stderr, N the passes so far, and go on; benchmarks count passes so.
+// Without it SIGUSR1 is left as it is. The count costs one atomic add a pass either way.
+void countPass();
+
 // Installs the display-connection handler again (after a library that may replace it, SDL,
 // has opened its own connection).
 void watchDisplayConnection();

@@ -1,6 +1,7 @@
 // Ending on a termination signal, on POSIX systems: the handler writes the signal into a pipe
 // that the event loop watches, and arms an alarm that ends the program at once if the loop does
-// not get there; and the faults and exits that a lost display connection causes.
+// not get there; the faults and exits that a lost display connection causes; and the pass count
+// reported on SIGUSR1.
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +10,11 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +38,9 @@ volatile std::sig_atomic_t endingOn = 0;  // the signal whose orderly end is und
 int displaySocket = -1;                   // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
+
+std::atomic<std::uint64_t> passes{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read inside a signal handler");
 
 // True once the display server has closed or reset the connection, whatever is still unread.
 bool displayClosed() {
@@ -100,6 +107,18 @@ extern "C" void onSignal(int sig) {
   errno = saved;
 }
 
+extern "C" void onReportRequest(int) {
+  const int saved = errno;
+  char line[48] = "pelk: passes ";
+  constexpr std::size_t kPrefix = sizeof "pelk: passes " - 1;
+  char* end =
+      std::to_chars(line + kPrefix, line + sizeof line - 1, passes.load(std::memory_order_relaxed))
+          .ptr;
+  *end++ = '\n';
+  [[maybe_unused]] const ssize_t n = ::write(2, line, static_cast<std::size_t>(end - line));
+  errno = saved;
+}
+
 // The alarm: the event loop did not end the program in time (it is stuck, for example waiting
 // for a reply from the display server).
 extern "C" void onOrderlyEndOverdue(int) {
@@ -154,6 +173,14 @@ void installLifecycle() {
   sigaction(SIGALRM, &sa, nullptr);
   sa.sa_handler = onSignal;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+  const char* report = std::getenv("PELK_PASS_REPORT");
+  if (report != nullptr && *report != 0) {
+    struct sigaction request {};
+    request.sa_handler = onReportRequest;
+    sigemptyset(&request.sa_mask);
+    request.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &request, nullptr);
+  }
 
   displaySocket = displayConnection();
   if (displaySocket >= 0) {
@@ -165,6 +192,10 @@ void installLifecycle() {
       sigaction(kFaults[i], &fault, &previousFault[i]);
     }
   }
+}
+
+void countPass() {
+  passes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void sayNow(const char* line) {
