@@ -17,15 +17,19 @@ constexpr char kHelpEnd[] =
     "\n"
     "Without options, pelk opens its launcher; every game ends back at a new launcher.\n"
     "It needs a graphical desktop (X11, or Wayland with qt6-wayland installed).\n"
+    "A recording is written when its game ends, by a new copy of the program that records\n"
+    "nothing. pelk-replay --verify FILE checks a recording against a headless replay.\n"
     "\n"
     "Exit status:\n"
     "  0  the program was ended from the launcher or the game, or after --help or --version\n"
     "  1  no display could be opened, or the connection to it was lost\n"
-    "  2  the command line was not understood\n";
+    "  2  the command line was not understood, or a recording could not be read or written\n";
 
-QString refusal(QString why) {
+CommandLine refusal(QString why) {
   if (why.endsWith(QLatin1Char('.'))) why.chop(1);
-  return QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why);
+  return {CommandLine::Action::Refuse,
+          QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why),
+          {}};
 }
 
 // The first argument as typed that names an option the parser does not know (Qt's own message
@@ -55,31 +59,66 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Show this help and end."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Show the version and end."));
+  const QCommandLineOption record(
+      QStringLiteral("record"),
+      QStringLiteral("Play as usual and record the game into <file> when it ends."),
+      QStringLiteral("file"));
+  const QCommandLineOption play(
+      QStringLiteral("play"),
+      QStringLiteral("Show the game recorded in <file>, at 60 passes a second (Escape stops it)."),
+      QStringLiteral("file"));
+  const QCommandLineOption timedemo(
+      QStringLiteral("timedemo"),
+      QStringLiteral("Play the game recorded in <file> as fast as it can be shown, then print "
+                     "the passes per second and the time per pass spent composing and "
+                     "presenting."),
+      QStringLiteral("file"));
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(record);
+  parser.addOption(play);
+  parser.addOption(timedemo);
 
   if (!parser.parse(arguments)) {
-    const QString unknown = firstUnknown(arguments, {help, version});
-    return {CommandLine::Action::Refuse,
-            refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
-                        ? parser.errorText()
-                        : QStringLiteral("unknown option '%1'").arg(unknown))};
+    const QString unknown = firstUnknown(arguments, {help, version, record, play, timedemo});
+    return refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
+                       ? parser.errorText()
+                       : QStringLiteral("unknown option '%1'").arg(unknown));
   }
   if (!parser.positionalArguments().isEmpty()) {
-    return {CommandLine::Action::Refuse,
-            refusal(QStringLiteral("unexpected argument '%1'")
-                        .arg(parser.positionalArguments().constFirst()))};
+    return refusal(
+        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
   }
   if (parser.isSet(help)) {
     // The usage line names the program as it is typed, whatever path started it.
     QString text = parser.helpText();
     text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: pelk [options]"));
-    return {CommandLine::Action::ShowHelp, text + QLatin1String(kHelpEnd)};
+    return {CommandLine::Action::ShowHelp, text + QLatin1String(kHelpEnd), {}};
   }
   if (parser.isSet(version)) {
-    return {CommandLine::Action::ShowVersion, QStringLiteral("pelk " PELK_VERSION "\n")};
+    return {CommandLine::Action::ShowVersion, QStringLiteral("pelk " PELK_VERSION "\n"), {}};
   }
-  return {};
+  // One recording at most: recorded, played or timed.
+  const struct {
+    const QCommandLineOption& option;
+    CommandLine::Action action;
+  } withFiles[] = {{record, CommandLine::Action::Record},
+                   {play, CommandLine::Action::PlayRecording},
+                   {timedemo, CommandLine::Action::Timedemo}};
+  CommandLine chosen;
+  for (const auto& w : withFiles) {
+    const QStringList files = parser.values(w.option);
+    if (files.isEmpty()) continue;
+    const QString name = QStringLiteral("--") + w.option.names().constFirst();
+    if (chosen.action != CommandLine::Action::Play || files.size() > 1) {
+      return refusal(QStringLiteral("--record, --play and --timedemo take one file, once"));
+    }
+    if (files.constFirst().isEmpty()) {
+      return refusal(QStringLiteral("%1 with no file").arg(name));
+    }
+    chosen = {w.action, {}, files.constFirst()};
+  }
+  return chosen;
 }
 
 int exitStatus(CommandLine::Action action) {
