@@ -225,7 +225,8 @@ void Recorder::finish(GameEnd end) {
   finished_ = true;
   if (pass_ == 0 || state_ == nullptr) {
     sink_.discard();
-    warn("no game was played: nothing recorded");
+    warn(events_ ? "the game ended before its first pass: nothing recorded"
+                 : "no game was played: nothing recorded");
     return;
   }
   PassState last;
