@@ -1,8 +1,10 @@
 // pelk: reads its command line, opens the launcher; the launcher opens the game view, which
 // plays the whole game. With a recording to play, the game view opens at once instead.
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -65,7 +67,7 @@ int play(const QString& file, pelk::Player::Pace pace, int& argc, char** argv) {
   // Read whole before anything shows: a recording that is not whole plays no part of a game.
   const std::string path = file.toLocal8Bit().toStdString();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse("cannot open " + path);
+  if (!in) return refuse("cannot open " + path + ": " + std::strerror(errno));
   try {
     pelk::checkRecording(in);
   } catch (const pelk::ScriptError& e) {

@@ -431,12 +431,19 @@ int main(int argc, char** argv) {
     opened.open(*options.file, std::ios::binary);
     if (!opened) fail("cannot open " + *options.file);
   }
-  pelk::ScriptReader script(options.file ? opened : std::cin);
   try {
+    if (options.verify) {
+      // Read whole first: a recording that is not whole plays no part of a game.
+      pelk::checkRecording(opened);
+      opened.clear();
+      opened.seekg(0);
+      if (!opened) fail("cannot read " + *options.file + " again");
+    }
+    pelk::ScriptReader script(options.file ? opened : std::cin);
     Commands commands(script, options.verify);
     HeadlessRunner runner(dataFolder(argv[0]));
     return play(commands, runner, options.verify, options.verify ? *options.file : "");
   } catch (const pelk::ScriptError& e) {
-    fail(e.message());
+    fail((options.verify ? *options.file + ": " : "") + e.message());
   }
 }

@@ -16,14 +16,16 @@ class CommandLineTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Action>("action");
     QTest::addColumn<QString>("text");  // for help: its first line
+    QTest::addColumn<QString>("file");
     const QString version = QStringLiteral("pelk " PELK_VERSION "\n");
     const QString usage = QStringLiteral("Usage: pelk [options]");
     const auto refused = [](const char* why) {
       return QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why);
     };
-    const auto row = [](const char* name, QStringList args, Action action, QString text) {
+    const auto row = [](const char* name, QStringList args, Action action, QString text,
+                        QString file = {}) {
       args.prepend(QStringLiteral("/some/where/build/pelk"));
-      QTest::newRow(name) << args << action << text;
+      QTest::newRow(name) << args << action << text << file;
     };
     row("nothing", {}, Action::Play, {});
     row("end of options alone", {"--"}, Action::Play, {});
@@ -47,27 +49,47 @@ class CommandLineTest : public QObject {
     row("option after --", {"--", "-h"}, Action::Refuse, refused("unexpected argument '-h'"));
     row("value for a flag", {"--help=3"}, Action::Refuse,
         refused("Unexpected value after '--help'"));
+    row("--record", {"--record", "game.rec"}, Action::Record, {}, "game.rec");
+    row("--record=", {"--record=my game.rec"}, Action::Record, {}, "my game.rec");
+    row("--play", {"--play", "-"}, Action::PlayRecording, {}, "-");
+    row("--timedemo", {"--timedemo", "한글.rec"}, Action::Timedemo, {}, "한글.rec");
+    row("help before a recording", {"--play", "a", "--help"}, Action::ShowHelp, usage);
+    row("a recording without its file", {"--play"}, Action::Refuse,
+        refused("Missing value after '--play'"));
+    row("an empty file name", {"--record", ""}, Action::Refuse, refused("--record with no file"));
+    row("two recordings", {"--record", "a", "--play", "b"}, Action::Refuse,
+        refused("--record, --play and --timedemo take one file, once"));
+    row("one twice", {"--timedemo", "a", "--timedemo", "a"}, Action::Refuse,
+        refused("--record, --play and --timedemo take one file, once"));
+    row("a recording and an argument", {"--play", "a", "b"}, Action::Refuse,
+        refused("unexpected argument 'b'"));
   }
 
   void answers() {
     QFETCH(QStringList, arguments);
     QFETCH(Action, action);
     QFETCH(QString, text);
+    QFETCH(QString, file);
     const CommandLine got = pelk::parseCommandLine(arguments);
     QCOMPARE(got.action, action);
+    QCOMPARE(got.file, file);
     if (action == Action::ShowHelp) {
       QCOMPARE(got.text.section(QLatin1Char('\n'), 0, 0), text);
     } else {
       QCOMPARE(got.text, text);
     }
-    QCOMPARE(pelk::exitStatus(got.action), action == Action::Refuse ? 2 : 0);
+    if (action == Action::Refuse || action == Action::ShowHelp || action == Action::ShowVersion) {
+      QCOMPARE(pelk::exitStatus(got.action), action == Action::Refuse ? 2 : 0);
+    }
   }
 
   // Help names every option and what each exit status means; every line ends.
   void helpText() {
     const QString help = pelk::parseCommandLine({"pelk", "--help"}).text;
-    for (const char* part : {"-h, --help", "-v, --version", "Exit status:", "  0  ", "  1  ",
-                             "  2  the command line was not understood"}) {
+    for (const char* part : {"-h, --help", "-v, --version", "--record <file>", "--play <file>",
+                             "--timedemo <file>", "Exit status:", "  0  ", "  1  ",
+                             "  2  the command line was not understood, or a recording could not "
+                             "be read or written"}) {
       QVERIFY2(help.contains(QLatin1String(part)), part);
     }
     QVERIFY(help.endsWith(QLatin1Char('\n')));

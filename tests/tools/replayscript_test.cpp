@@ -355,7 +355,7 @@ TEST(Recording, RefusesWhatBreaksItsShape) {
       {"a command of scripts only", recording("pass 5\ndump x.bmp\n"),
        "line 5: \"dump x.bmp\" has no place in the game's part of a recording"},
       {"a state of another pass", recording("pass 4\n" + stateLine(5) + "\n"),
-       "line 5: a state of pass 5 where 4 passes come before it"},
+       "line 5: a state of pass 5 after pass 4"},
       {"more passes than a recording holds",
        "recording 1\nsettings 1 1\n" +
            [] {

@@ -70,8 +70,8 @@ std::optional<ScriptCommand> RecordingReader::next() {
       return c;
     case Kind::State:
       if (c->state.pass != passes_) {
-        refuse("a state of pass " + std::to_string(c->state.pass) + " where " +
-               std::to_string(passes_) + " passes come before it");
+        refuse("a state of pass " + std::to_string(c->state.pass) + " after pass " +
+               std::to_string(passes_));
       }
       return c;
     case Kind::Passes:

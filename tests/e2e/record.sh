@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Recorded games, end to end: the real program records a game played on a real desktop, and
+# pelk-replay --verify plays the recording headless and must agree with it pass for pass; the
+# recording is played back in the real window, timed, and written whole or not at all.
+#
+#   record.sh PELK_BINARY CASE PELK_REPLAY PELK_XCHECK
+#
+#   menu        push-ups with held keys, Left Ctrl held over a push-up, pointer moves, a click
+#               on MENU: a relaunch, and the new copy records nothing
+#   clear       COUNT SPEED 100: three push-ups to CLEAR and its end delay
+#   window      the game window closed
+#   signal      SIGTERM during play
+#   x-killed    the X server killed during play
+#   killed      SIGKILL during play: nothing under the recording's name
+#   no-game     the launcher's E X I T: nothing recorded
+#   play        a recorded CLEAR shown by --play, which ends with it; Escape stops another
+#   timedemo    --timedemo prints its figures
+set -uo pipefail
+REPLAY=$3
+XCHECK=$4
+. "$(dirname "$0")/lib.sh" "$1" "record-$2"
+
+REC=$WORK/recordings/game.rec
+mkdir -p "$WORK/recordings"
+start_x
+
+# start_recording: the program with --record, its launcher up.
+start_recording() {
+  "$PELK" --record "$REC" >"$WORK/pelk.log" 2>&1 &
+  FIRST=$!
+  wait_launcher "$FIRST"
+}
+
+# The recording is on disk, alone in its folder (no temporary file beside it).
+recorded() {
+  SEEN="in the folder: $(ls -A "$WORK/recordings" | tr '\n' ' ')"
+  [ -s "$REC" ] && [ "$(ls -A "$WORK/recordings" | wc -l)" -eq 1 ]
+}
+
+# expect_verified END: pelk-replay --verify agrees with the recording, which ended by END.
+expect_verified() {
+  wait_for "$WAIT" "the recording" recorded
+  local out
+  out=$("$REPLAY" --verify "$REC" 2>&1) || fail "pelk-replay --verify: $out"
+  [[ "$out" == "$REC: the replay agrees: "*" passes, $1, "* ]] || fail "verified as: $out"
+  log "$out"
+  grep -q "^pelk: the game is recorded in $REC (.* passes, $1)$" "$WORK/pelk.log" ||
+    fail "the program did not say where it recorded the game: $(cat "$WORK/pelk.log")"
+}
+
+# The COUNT bar's top edge: a push-up of 10 moves it 10 rows down (see e2e.sh pushups).
+count_is() { pixel_is 537 $((66 + 10 * $1)) 255 255 255 6 "the COUNT bar's border after $1"; }
+
+case "$CASE" in
+  record-menu)
+    start_recording
+    set_text 140 20 "0"
+    set_text 152 44 "10"
+    start_game
+    prepare_pushups
+    pushup shows count_is 1
+    pushup shows count_is 2
+    # Left Ctrl held over a push-up: the poses follow the arrows, the count does not move.
+    xdotool keydown Control_L
+    hold Right "the sprite's first pose" sprite_is "$POSE1"
+    hold Left "the sprite's second pose" sprite_is "$POSE2"
+    xdotool keyup Control_L
+    shows count_is 2 || fail "a push-up counted under Left Ctrl: $SEEN"
+    pushup shows count_is 3
+    move_and_sync 100 100
+    move_and_sync 400 300
+    xdotool mousemove 560 437 click 1
+    expect_relaunched
+    expect_verified relaunch
+    grep -q '^pass .*keys 29,20[35]$' "$REC" || fail "no pass with Left Ctrl and an arrow down"
+    grep -q ' movestep=40 ' "$REC" || fail "no state with the glide step of Left Ctrl"
+    grep -q '^press 1 560 437$' "$REC" || fail "no click on MENU"
+    # The new copy was started with no arguments: it records nothing.
+    [ "$(tr '\0' ' ' <"/proc/$NEW/cmdline")" = "$PELK " ] ||
+      fail "the new copy's command line: $(tr '\0' ' ' <"/proc/$NEW/cmdline")"
+    ;;
+  record-clear)
+    start_recording
+    set_text 152 44 "100"
+    start_game
+    prepare_pushups
+    pushup shows count_is 10
+    pushup shows count_is 20
+    pushup picture_at clear.bmp 101 140
+    expect_relaunched
+    expect_verified relaunch
+    ;;
+  record-window)
+    start_recording
+    start_game
+    prepare_pushups
+    pushup
+    "$XCHECK" close "$GID"
+    expect_ended_alone
+    expect_verified quit
+    grep -q '^close$' "$REC" || fail "no close in the recording"
+    ;;
+  record-signal)
+    start_recording
+    start_game
+    prepare_pushups
+    pushup
+    kill -TERM "$FIRST"
+    expect_ended_alone
+    expect_verified signal
+    ;;
+  record-x-killed)
+    start_recording
+    start_game
+    prepare_pushups
+    pushup
+    kill -9 "$XVFB"
+    wait_for "$WAIT_START" "the program to end" gone "$FIRST"
+    expect_verified lost-display
+    ;;
+  record-killed)
+    start_recording
+    start_game
+    prepare_pushups
+    kill -9 "$FIRST"
+    wait_for "$WAIT" "the program to end" gone "$FIRST"
+    [ -z "$(ls -A "$WORK/recordings")" ] ||
+      fail "left after SIGKILL: $(ls -A "$WORK/recordings" | tr '\n' ' ')"
+    ;;
+  record-no-game)
+    start_recording
+    click_at 240 72  # E X I T
+    expect_ended_alone
+    [ -z "$(ls -A "$WORK/recordings")" ] ||
+      fail "left without a game: $(ls -A "$WORK/recordings" | tr '\n' ' ')"
+    grep -qx "pelk: no game was played: nothing recorded" "$WORK/pelk.log" ||
+      fail "no line saying that nothing was recorded: $(cat "$WORK/pelk.log")"
+    ;;
+  record-play)
+    start_recording
+    set_text 152 44 "300"
+    start_game
+    prepare_pushups
+    pushup picture_at clear.bmp 101 140
+    expect_relaunched
+    expect_verified relaunch
+    kill "$NEW"
+    wait_for "$WAIT" "the new launcher to end" gone "$NEW"
+    # Played back in the real window, with no launcher: the sprite's poses, then CLEAR, then
+    # the end, with no new copy.
+    "$PELK" --play "$REC" >"$WORK/pelk.log" 2>&1 &
+    FIRST=$!
+    wait_for "$WAIT_START" "the game window" game_visible
+    wait_for "$WAIT" "the recorded CLEAR" shows picture_at clear.bmp 101 140
+    expect_ended_alone
+    wait "$FIRST"
+    status=$?
+    [ "$status" -eq 0 ] || fail "--play ended with status $status: $(cat "$WORK/pelk.log")"
+    [ -z "$(xdotool search --all --onlyvisible --name Luncher 2>/dev/null)" ] ||
+      fail "a launcher showed"
+    # Escape stops it before the recording's end.
+    "$PELK" --play "$REC" >"$WORK/pelk.log" 2>&1 &
+    FIRST=$!
+    wait_for "$WAIT_START" "the game window" frame_shown
+    wait_for "$WAIT" "the keyboard focus on the game" game_focused
+    hold Escape "the program to end" gone "$FIRST"
+    expect_ended_alone
+    wait "$FIRST"
+    status=$?
+    [ "$status" -eq 0 ] || fail "--play stopped by Escape with status $status"
+    ;;
+  record-timedemo)
+    start_recording
+    set_text 152 44 "300"
+    start_game
+    prepare_pushups
+    pushup picture_at clear.bmp 101 140
+    expect_relaunched
+    expect_verified relaunch
+    kill "$NEW"
+    wait_for "$WAIT" "the new launcher to end" gone "$NEW"
+    timeout -s KILL "$WAIT_START" "$PELK" --timedemo "$REC" >"$WORK/timedemo.txt" 2>"$WORK/pelk.log"
+    status=$?
+    [ "$status" -eq 0 ] || fail "--timedemo ended with status $status: $(cat "$WORK/pelk.log")"
+    # Every pass of the recording, each with its key scan (CLEAR's end comes after it).
+    passes=$(sed -n 's/^passes //p' "$REC")
+    grep -Eq "^timedemo: $passes passes in [0-9.]+ s: [0-9.]+ passes per second\$" "$WORK/timedemo.txt" ||
+      fail "timedemo printed: $(cat "$WORK/timedemo.txt")"
+    for figure in compose present; do
+      grep -Eq "^  $figure +min [0-9.]+ ms  median [0-9.]+ ms  max [0-9.]+ ms$" "$WORK/timedemo.txt" ||
+        fail "no $figure figures: $(cat "$WORK/timedemo.txt")"
+    done
+    log "$(cat "$WORK/timedemo.txt")"
+    [ -z "$(pelk_pids)" ] || fail "a new pelk process was started: $(pelk_pids)"
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+log passed
