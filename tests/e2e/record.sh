@@ -3,7 +3,7 @@
 # pelk-replay --verify plays the recording headless and must agree with it pass for pass; the
 # recording is played back in the real window, timed, and written whole or not at all.
 #
-#   record.sh PELK_BINARY CASE PELK_REPLAY PELK_XCHECK
+#   record.sh PELK_BINARY CASE PELK_REPLAY PELK_XCHECK README
 #
 #   menu        push-ups with held keys, Left Ctrl held over a push-up, pointer moves, a click
 #               on MENU: a relaunch, and the new copy records nothing
@@ -15,20 +15,30 @@
 #   no-game     the launcher's E X I T: nothing recorded
 #   play        a recorded CLEAR shown by --play, which ends with it; Escape stops another
 #   timedemo    --timedemo prints its figures
+#
+# The commands run as the README's "Recording a game" shows them, and print what it shows.
 set -uo pipefail
 REPLAY=$3
 XCHECK=$4
+README=$5
 . "$(dirname "$0")/lib.sh" "$1" "record-$2"
+. "$(dirname "$0")/../lib/readme.sh"
 
 REC=$WORK/recordings/game.rec
 mkdir -p "$WORK/recordings"
 start_x
 
-# start_recording: the program with --record, its launcher up.
+# start_recording: the program with --record game.rec in the recordings' folder, its launcher up.
 start_recording() {
-  "$PELK" --record "$REC" >"$WORK/pelk.log" 2>&1 &
+  (cd "$WORK/recordings" && exec "$PELK" --record game.rec) >"$WORK/pelk.log" 2>&1 &
   FIRST=$!
   wait_launcher "$FIRST"
+}
+
+# as_in_readme WHAT COMMAND FILE: FILE holds what the README shows under "$ COMMAND", in shape.
+as_in_readme() {
+  [ "$(shape <"$3")" = "$(readme_output "$README" "$2")" ] ||
+    fail "$1 prints, unlike the README: $(cat "$3")"
 }
 
 # The recording is on disk, alone in its folder (no temporary file beside it).
@@ -44,7 +54,7 @@ expect_verified() {
   out=$("$REPLAY" --verify "$REC" 2>&1) || fail "pelk-replay --verify: $out"
   [[ "$out" == "$REC: the replay agrees: "*" passes, $1, "* ]] || fail "verified as: $out"
   log "$out"
-  grep -q "^pelk: the game is recorded in $REC (.* passes, $1)$" "$WORK/pelk.log" ||
+  grep -q "^pelk: the game is recorded in game.rec (.* passes, $1)$" "$WORK/pelk.log" ||
     fail "the program did not say where it recorded the game: $(cat "$WORK/pelk.log")"
 }
 
@@ -72,6 +82,8 @@ case "$CASE" in
     xdotool mousemove 560 437 click 1
     expect_relaunched
     expect_verified relaunch
+    grep '^pelk: the game is recorded' "$WORK/pelk.log" >"$WORK/said.txt"
+    as_in_readme "pelk --record" "pelk --record game.rec" "$WORK/said.txt"
     grep -q '^pass .*keys 29,20[35]$' "$REC" || fail "no pass with Left Ctrl and an arrow down"
     grep -q ' movestep=40 ' "$REC" || fail "no state with the glide step of Left Ctrl"
     grep -q '^press 1 560 437$' "$REC" || fail "no click on MENU"
@@ -148,7 +160,7 @@ case "$CASE" in
     wait_for "$WAIT" "the new launcher to end" gone "$NEW"
     # Played back in the real window, with no launcher: the sprite's poses, then CLEAR, then
     # the end, with no new copy.
-    "$PELK" --play "$REC" >"$WORK/pelk.log" 2>&1 &
+    (cd "$WORK/recordings" && exec "$PELK" --play game.rec) >"$WORK/played.txt" 2>"$WORK/pelk.log" &
     FIRST=$!
     wait_for "$WAIT_START" "the game window" game_visible
     wait_for "$WAIT" "the recorded CLEAR" shows picture_at clear.bmp 101 140
@@ -156,6 +168,9 @@ case "$CASE" in
     wait "$FIRST"
     status=$?
     [ "$status" -eq 0 ] || fail "--play ended with status $status: $(cat "$WORK/pelk.log")"
+    as_in_readme "pelk --play" "pelk --play game.rec" "$WORK/played.txt"
+    # The real window's game went as the recorded one: the player said no difference.
+    ! grep '^pelk: the game' "$WORK/pelk.log" || fail "--play found the game to differ"
     [ -z "$(xdotool search --all --onlyvisible --name Luncher 2>/dev/null)" ] ||
       fail "a launcher showed"
     # Escape stops it before the recording's end.
@@ -179,7 +194,8 @@ case "$CASE" in
     expect_verified relaunch
     kill "$NEW"
     wait_for "$WAIT" "the new launcher to end" gone "$NEW"
-    timeout -s KILL "$WAIT_START" "$PELK" --timedemo "$REC" >"$WORK/timedemo.txt" 2>"$WORK/pelk.log"
+    (cd "$WORK/recordings" && exec timeout -s KILL "$WAIT_START" "$PELK" --timedemo game.rec) \
+      >"$WORK/timedemo.txt" 2>"$WORK/pelk.log"
     status=$?
     [ "$status" -eq 0 ] || fail "--timedemo ended with status $status: $(cat "$WORK/pelk.log")"
     # Every pass of the recording, each with its key scan (CLEAR's end comes after it).
@@ -190,6 +206,7 @@ case "$CASE" in
       grep -Eq "^  $figure +min [0-9.]+ ms  median [0-9.]+ ms  max [0-9.]+ ms$" "$WORK/timedemo.txt" ||
         fail "no $figure figures: $(cat "$WORK/timedemo.txt")"
     done
+    as_in_readme "pelk --timedemo" "pelk --timedemo game.rec" "$WORK/timedemo.txt"
     log "$(cat "$WORK/timedemo.txt")"
     [ -z "$(pelk_pids)" ] || fail "a new pelk process was started: $(pelk_pids)"
     ;;

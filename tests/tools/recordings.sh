@@ -5,14 +5,16 @@
 # file reaching the terminal unescaped. A recording made by the real program (menu.rec: push-ups,
 # Left Ctrl, pointer moves, a click on MENU) is the control and the stuff of most cases.
 #
-#   recordings.sh PELK PELK_REPLAY MENU_REC
+#   recordings.sh PELK PELK_REPLAY MENU_REC README
 set -uo pipefail
 PELK=$1
 REPLAY=$2
 GOOD=$3
+README=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../lib/check.sh"
+. "$(dirname "$0")/../lib/readme.sh"
 
 nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 
@@ -20,6 +22,11 @@ nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 "$REPLAY" --verify "$GOOD" >"$work/out" 2>"$work/err"
 check "the real recording verifies" test $? -eq 0
 check "its verdict" grep -q "^$GOOD: the replay agrees: 173 passes, relaunch, the last frame (pass 172) [0-9a-f]\{16\}$" "$work/out"
+# As the README's "Recording a game" shows it.
+cp "$GOOD" "$work/game.rec"
+check "pelk-replay --verify prints what the README shows" test \
+  "$(cd "$work" && "$REPLAY" --verify game.rec | shape)" = \
+  "$(readme_output "$README" "build/test/tools/pelk-replay --verify game.rec")"
 nodisplay "$PELK" --play "$GOOD" >"$work/out" 2>"$work/err"
 check "pelk --play reads it whole, then wants a display" test $? -eq 1
 check "and says so" grep -q '^pelk: cannot open a display' "$work/err"
