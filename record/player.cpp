@@ -149,7 +149,9 @@ void Player::endProgram() {
       }
     } catch (const ScriptError&) {
     }
-    if (more) warn("the game ended in pass " + std::to_string(pass_) + ", before the recording");
+    if (more) {
+      warn("the game ended in pass " + std::to_string(pass_) + ", before the end of the recording");
+    }
   }
   over_ = true;
   if (pace_ == Pace::Unpaced) report();

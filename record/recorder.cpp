@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -19,13 +20,17 @@ std::string settingText(double v) {
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
+// The pump gives frame pixels; a script's coordinates are bounded, as no screen is that wide.
+float coordinate(float v) {
+  return std::isnan(v) ? 0.0f : std::clamp<float>(v, -kMaxCoordinate, kMaxCoordinate);
+}
+
 ScriptCommand pointer(ScriptCommand::Kind kind, int button, float x, float y) {
   ScriptCommand c;
   c.kind = kind;
   c.button = button;
-  // The pump gives frame pixels; the script's coordinates are bounded, as no screen is that wide.
-  c.x = std::clamp<float>(x, -kMaxCoordinate, kMaxCoordinate);
-  c.y = std::clamp<float>(y, -kMaxCoordinate, kMaxCoordinate);
+  c.x = coordinate(x);
+  c.y = coordinate(y);
   return c;
 }
 
@@ -113,7 +118,7 @@ bool Recorder::keyboardState(KeyState& out) {
   for (std::size_t code = 0; code < out.size(); ++code) {
     if (out[code] != 0) keys.push_back(static_cast<int>(code));
   }
-  if (run_ && yieldEvents_.empty() && run_->keys == keys) {
+  if (run_ && yieldEvents_.empty() && run_->keys == keys && run_->count < kMaxPassCount) {
     ++run_->count;
   } else {
     if (run_) flushRun(true);
