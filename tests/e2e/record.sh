@@ -58,6 +58,19 @@ expect_verified() {
     fail "the program did not say where it recorded the game: $(cat "$WORK/pelk.log")"
 }
 
+# A recorded game of one push-up of 300 to CLEAR, verified; the launcher it ends in closed.
+record_clear() {
+  start_recording
+  set_text 152 44 "300"
+  start_game
+  prepare_pushups
+  pushup picture_at clear.bmp 101 140
+  expect_relaunched
+  expect_verified relaunch
+  kill "$NEW"
+  wait_for "$WAIT" "the new launcher to end" gone "$NEW"
+}
+
 # The COUNT bar's top edge: a push-up of 10 moves it 10 rows down (see e2e.sh pushups).
 count_is() { pixel_is 537 $((66 + 10 * $1)) 255 255 255 6 "the COUNT bar's border after $1"; }
 
@@ -149,15 +162,7 @@ case "$CASE" in
       fail "no line saying that nothing was recorded: $(cat "$WORK/pelk.log")"
     ;;
   record-play)
-    start_recording
-    set_text 152 44 "300"
-    start_game
-    prepare_pushups
-    pushup picture_at clear.bmp 101 140
-    expect_relaunched
-    expect_verified relaunch
-    kill "$NEW"
-    wait_for "$WAIT" "the new launcher to end" gone "$NEW"
+    record_clear
     # Played back in the real window, with no launcher: the sprite's poses, then CLEAR, then
     # the end, with no new copy.
     (cd "$WORK/recordings" && exec "$PELK" --play game.rec) >"$WORK/played.txt" 2>"$WORK/pelk.log" &
@@ -185,15 +190,7 @@ case "$CASE" in
     [ "$status" -eq 0 ] || fail "--play stopped by Escape with status $status"
     ;;
   record-timedemo)
-    start_recording
-    set_text 152 44 "300"
-    start_game
-    prepare_pushups
-    pushup picture_at clear.bmp 101 140
-    expect_relaunched
-    expect_verified relaunch
-    kill "$NEW"
-    wait_for "$WAIT" "the new launcher to end" gone "$NEW"
+    record_clear
     (cd "$WORK/recordings" && exec timeout -s KILL "$WAIT_START" "$PELK" --timedemo game.rec) \
       >"$WORK/timedemo.txt" 2>"$WORK/pelk.log"
     status=$?
