@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "desktop/application.h"
+
 namespace pelk {
 
 namespace {
@@ -56,7 +58,7 @@ void passOn(const Held& m) {
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
   const QtMessageHandler previous = qInstallMessageHandler(holdOrEnd);
-  auto app = std::make_unique<QApplication>(argc, argv);
+  std::unique_ptr<QApplication> app = std::make_unique<Application>(argc, argv);
   qInstallMessageHandler(previous);
   std::vector<Held> messages;
   {

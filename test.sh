@@ -29,3 +29,5 @@ echo "== pelk: fuzz targets (clang, libFuzzer) under AddressSanitizer + Undefine
 run_suite fuzz LANG=C.UTF-8
 echo "== pelk: the README's fuzz example, for a few seconds =="
 tests/install/readme_fuzz_test.sh
+echo "== pelk: Debian source package, built in a fresh Debian 12 root =="
+tools/debian-package.sh

@@ -8,12 +8,18 @@
 #     OUTPUT_DIR/pelk.6 from PELK_HOMEPAGE, PELK_SCREENSHOT and PROJECT_VERSION. It runs in a
 #     configuration and in script mode (cmake -P), so the tests render the files alone.
 
+# Replaces each FROM in TEXT by its TO, in the order given (FROM and TO may hold semicolons).
+function(pelk_replace_each out text)  # FROM TO [FROM TO...]
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 2 ${last} 2)
+    math(EXPR j "${i} + 1")
+    string(REPLACE "${ARGV${i}}" "${ARGV${j}}" text "${text}")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(pelk_escape_xml out text)
-  string(REPLACE "&" "&amp;" text "${text}")
-  string(REPLACE "<" "&lt;" text "${text}")
-  string(REPLACE ">" "&gt;" text "${text}")
-  string(REPLACE "\"" "&quot;" text "${text}")
-  string(REPLACE "'" "&apos;" text "${text}")
+  pelk_replace_each(text "${text}" "&" "&amp;" "<" "&lt;" ">" "&gt;" "\"" "&quot;" "'" "&apos;")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -21,12 +27,8 @@ endfunction()
 # ones are named by their escapes, and a control character at the start of the line
 # (. or ') is made plain text by \&.
 function(pelk_escape_roff out text)
-  string(REPLACE "\\" "\\e" text "${text}")
-  string(REPLACE "-" "\\-" text "${text}")
-  string(REPLACE "~" "\\(ti" text "${text}")
-  string(REPLACE "^" "\\(ha" text "${text}")
-  string(REPLACE "'" "\\(aq" text "${text}")
-  string(REPLACE "`" "\\(ga" text "${text}")
+  pelk_replace_each(text "${text}" "\\" "\\e" "-" "\\-" "~" "\\(ti" "^" "\\(ha" "'" "\\(aq"
+    "`" "\\(ga")
   if(text MATCHES "^[.]")
     set(text "\\&${text}")
   endif()

@@ -19,6 +19,8 @@ class Keyboard {
   // Closes the controllers; must run before SDL_Quit.
   void closeControllers() { pads_.closeAll(); }
   std::size_t controllers() const { return pads_.count(); }
+  // The game window holds the keyboard focus, as its last focus event said.
+  bool focused() const { return input_.focused(); }
 
  private:
   KeyInput input_;

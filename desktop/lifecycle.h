@@ -7,8 +7,12 @@ namespace pelk {
 // Once the application object exists: SIGTERM, SIGINT and SIGHUP end the program promptly in
 // whichever event loop it waits (the launcher, a message box, the game's pump), through
 // System::endProgram, so the display is given back and the pointer shown; the process then
-// ends with status 0, as after Escape. Losing the display connection ends it at once with status 1
-// and one line on stderr, tearing nothing down inside the dead connection.
+// ends with status 0, as after Escape. Where no event loop gets to it (one is stuck, say in a
+// reply the display server never sends), the program ends at once 3 s after the signal, or on a
+// second termination signal: killed by that signal, as if it had no handler, after one line on
+// stderr, and touching nothing of the display from inside the handler (see endAtOnce). Losing
+// the display connection ends it at once with status 1 and one line on stderr, tearing nothing
+// down inside the dead connection.
 void installLifecycle();
 
 // Installs the display-connection handler again (after a library that may replace it, SDL,

@@ -1,8 +1,10 @@
 // Ending on a termination signal, on POSIX systems: the handler writes the signal into a pipe
-// that the event loop watches; and the faults and exits that a lost display connection causes.
+// that the event loop watches, and arms an alarm that ends the program at once if the loop does
+// not get there; and the faults and exits that a lost display connection causes.
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -24,7 +27,11 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int signalPipe[2] = {-1, -1};
-int displaySocket = -1;  // the window system's connection, watched for its end
+// How long the orderly end of a termination signal may take before the program ends at once.
+constexpr unsigned kOrderlyEndSeconds = 3;
+static_assert(kOrderlyEndSeconds < 10, "said as one digit");
+volatile std::sig_atomic_t endingOn = 0;  // the signal whose orderly end is under way
+int displaySocket = -1;                   // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
 
@@ -48,12 +55,59 @@ extern "C" void onFault(int sig, siginfo_t*, void*) {
   }
 }
 
-// The handler only writes the signal's number into the pipe; the event loop reads it.
+const char* nameOf(int sig) {
+  switch (sig) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+// Ends the process at once from inside a signal handler, killed by `sig` as if it had no
+// handler for it, after one line on stderr made of `line`. Only async-signal-safe calls: nothing
+// of the display is touched, as the thread that is stuck may be inside the window system's
+// library. Ending is itself what gives the display back: the window system takes back the
+// windows, the grabs and the pointer of a client whose connection closes, and the game never
+// changes the display's mode.
+[[noreturn]] void endAtOnce(int sig, std::initializer_list<const char*> line) {
+  for (const char* piece : line) sayNow(piece);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(sig, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);  // not reached: the default action of these signals ends the process
+}
+
+// The first termination signal writes its number into the pipe that the event loop reads (the
+// orderly end) and arms the alarm; a second one ends the program at once.
 extern "C" void onSignal(int sig) {
   const int saved = errno;
+  if (endingOn != 0) endAtOnce(sig, {"pelk: ", nameOf(sig), " again: ending at once\n"});
+  endingOn = sig;
+  ::alarm(kOrderlyEndSeconds);
   const unsigned char b = static_cast<unsigned char>(sig);
   [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
   errno = saved;
+}
+
+// The alarm: the event loop did not end the program in time (it is stuck, for example waiting
+// for a reply from the display server).
+extern "C" void onOrderlyEndOverdue(int) {
+  const int sig = endingOn;
+  if (sig == 0) return;  // not ours
+  const char seconds[] = {static_cast<char>('0' + kOrderlyEndSeconds), '\0'};
+  endAtOnce(sig,
+            {"pelk: ", nameOf(sig), ": no orderly end within ", seconds, " s; ending at once\n"});
 }
 
 void endBySignal(int sig) {
@@ -90,10 +144,15 @@ void installLifecycle() {
     unsigned char b = 0;
     if (::read(signalPipe[0], &b, 1) == 1) endBySignal(b);
   });
+  // The handlers run one at a time: a signal that comes during another's handler waits for it.
   struct sigaction sa {};
-  sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
+  for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
+  sigaddset(&sa.sa_mask, SIGALRM);
   sa.sa_flags = SA_RESTART;
+  sa.sa_handler = onOrderlyEndOverdue;
+  sigaction(SIGALRM, &sa, nullptr);
+  sa.sa_handler = onSignal;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
 
   displaySocket = displayConnection();

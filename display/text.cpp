@@ -4,7 +4,9 @@
 
 #include <SDL_ttf.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -19,6 +21,19 @@ Font& state() {
   return f;
 }
 
+namespace {
+
+// The font file opened close-on-exec ("e"; SDL's own open is not), so that no program started
+// later inherits it; SDL_ttf closes it with the font.
+SDL_RWops* openFontFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  SDL_RWops* rw = file == nullptr ? nullptr : SDL_RWFromFP(file, SDL_TRUE);
+  if (rw == nullptr && file != nullptr) std::fclose(file);
+  return rw;
+}
+
+}  // namespace
+
 TTF_Font* font() {
   Font& f = state();
   if (f.tried) return f.font;
@@ -31,7 +46,9 @@ TTF_Font* font() {
     f.path = f.overridePath.empty() ? findFont(isBold) : f.overridePath;
     if (f.path.empty()) {
       problem = "no sans-serif font found through fontconfig";
-    } else if ((f.font = TTF_OpenFont(f.path.c_str(), kFontSize)) == nullptr) {
+    } else if (SDL_RWops* file = openFontFile(f.path); file == nullptr) {
+      problem = f.path + ": " + std::strerror(errno);
+    } else if ((f.font = TTF_OpenFontRW(file, 1, kFontSize)) == nullptr) {
       problem = f.path + ": " + TTF_GetError();
     } else if (!isBold) {
       TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);  // synthesised bold

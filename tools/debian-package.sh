@@ -70,15 +70,16 @@ if [ ! -s "$root" ]; then
 fi
 step "root: $root ($(du -h "$root" | cut -f1))"
 
-# Runs the hooks in a fresh copy of the root; the build itself runs as nobody.
+# Runs the hooks in a fresh copy of the root, which has apt's settings as a Debian install
+# has them (not mmdebstrap's: it installs no recommended packages). The builds run as nobody.
 in_root() {  # LOG HOOK...
   local log=$1
   shift
-  local hooks=()
+  local hooks=(--customize-hook='rm -f "$1/etc/apt/apt.conf.d/00mmdebstrap"')
   local h
   for h in "$@"; do hooks+=(--customize-hook="$h"); done
   mmdebstrap --variant=custom --skip=update,cleanup \
-    --setup-hook="tar -C \"\$1\" --exclude=./dev/* -xf $root" \
+    --setup-hook="tar -C \"\$1\" --exclude=./dev/* -xf $root && mkdir -p \"\$1/dev\"" \
     "${hooks[@]}" "$suite" /dev/null "${mirrors[@]}" >"$log" 2>&1 ||
     { tail -n 60 "$log"; die "the build failed (log: $log)"; }
 }

@@ -35,10 +35,19 @@ pelk_install_packages() {
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
-  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo)
-# What the tests need on top. mmdebstrap: the Debian package is built in a fresh root.
+  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo libwayland-dev)
+# What the tests need on top. mmdebstrap (and uidmap, for a user without root): the Debian
+# package is built in a fresh root.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
-  libxml2-utils mmdebstrap clang-tidy shellcheck)
+  clang-tidy shellcheck libxml2-utils mmdebstrap uidmap xserver-xorg-core
+  xserver-xorg-video-dummy)
+# What the Windows build needs (tools/windows/): the MinGW-w64 cross compilers with POSIX
+# threads, the host's Qt 6 tools (moc, rcc, uic; the same 6.4.2 as the Windows Qt built from
+# Debian's source), dpkg-source for Debian's source packages, Wine to run the result, NSIS for
+# the installer.
+# shellcheck disable=SC2034 # used by the scripts that source this file
+PELK_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
+  dpkg-dev xz-utils debian-archive-keyring qt6-base-dev qt6-base-dev-tools wine wine64 nsis)

@@ -14,10 +14,30 @@ declare -A WANT=(
   [term-launcher]="0 alone" [term-loading]="0 alone"
   [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
   [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
-  [x-killed]="1 alone"
+  [x-killed]="1 alone" [wm-killed]="0 alone" [wm-quits]="0 alone"
+  [term-few-descriptors]="0 alone" [term-display-stopped]="143 alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
+if [ "$CASE" = term-few-descriptors ] && [ "${PELK_SANITIZED:-0}" = 1 ]; then
+  log "skipped: a sanitizer build needs free descriptors for its own checks"
+  exit 77
+fi
 read -r want_status want_after <<<"${WANT[$CASE]}"
+
+# The message box's two corners, away from its text and button, show its own colour (a box
+# that is mapped but never painted shows what was behind it: the black screen at its corners).
+box_painted() {
+  local box
+  box=$(xdotool search --all --onlyvisible --pid "$FIRST" --name '^pelk$' 2>/dev/null | head -n1)
+  SEEN="no message box"
+  [ -n "$box" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  local corner other
+  corner=$(pixel $((X + 3)) $((Y + HEIGHT - 4)))
+  other=$(pixel $((X + WIDTH - 4)) $((Y + 3)))
+  SEEN="the box's corners are $corner and $other"
+  [ "$corner" = "$other" ] && [ "$corner" != "0 0 0" ]
+}
 
 play() {
   start_game
@@ -36,7 +56,13 @@ case "$CASE" in
     PELK=$WORK/bare/pelk
     ;;
 esac
-start_pelk
+if [ "$CASE" = term-few-descriptors ]; then
+  # So few descriptors that the pictures cannot be opened: the box still paints, and the end
+  # is in order.
+  start_pelk_bare 11
+else
+  start_pelk
+fi
 
 case "$CASE" in
   clear)
@@ -86,6 +112,33 @@ case "$CASE" in
     play
     kill -9 "$XVFB"  # the X server
     ;;
+  wm-killed | wm-quits)
+    # The window manager ends mid-game (killed, or ending in order); the game takes the
+    # keyboard back, and Escape still ends it.
+    play
+    if [ "$CASE" = wm-killed ]; then kill -KILL "$WM"; else kill -TERM "$WM"; fi
+    wait_for "$WAIT" "the window manager to end" gone "$WM"
+    wait_for "$WAIT" "the keyboard focus on the game again" game_focused
+    hold Escape "the program to end" gone "$FIRST"
+    ;;
+  term-display-stopped)
+    # The display server stops answering mid-game: the game's loop waits for it and never gets
+    # to the orderly end, so the program ends at once, by the signal itself (status 128 + 15),
+    # and the server, running again, gives the screen and the pointer back.
+    play
+    kill -STOP "$XVFB"
+    kill -TERM "$FIRST"
+    poll "$WAIT" gone "$FIRST"
+    ended=$?
+    kill -CONT "$XVFB"
+    ((ended == 0)) || fail "the program did not end while the display server was stopped"
+    ;;
+  term-few-descriptors)
+    click_at 232 24
+    wait_for "$WAIT_START" "the picture box" box_shown
+    wait_for "$WAIT" "the picture box painted" shows box_painted
+    kill -TERM "$FIRST"
+    ;;
 esac
 
 if [ "$want_after" = relaunch ]; then expect_relaunched; else expect_ended_alone; fi
@@ -94,10 +147,18 @@ status=$?
 [ "$status" -eq "$want_status" ] || fail "the first process ended with status $status, want $want_status"
 cores=$(find "$WORK" -maxdepth 2 -name 'core*' -type f)
 [ -z "$cores" ] || fail "core dumped: $cores"
-if [ "$CASE" = x-killed ]; then
-  grep -qx "pelk: lost the connection to the display" "$WORK/pelk.log" ||
-    fail "no line on stderr saying the display connection was lost"
-else
-  wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
-fi
+case "$CASE" in
+  x-killed)
+    grep -qx "pelk: lost the connection to the display" "$WORK/pelk.log" ||
+      fail "no line on stderr saying the display connection was lost"
+    ;;
+  term-few-descriptors)
+    grep -qx "pelk: ending on TERM" "$WORK/pelk.log" || fail "no orderly end on SIGTERM"
+    ;;
+  term-display-stopped)
+    grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
+      fail "no line on stderr saying the program ended at once"
+    ;;
+esac
+[ "$CASE" = x-killed ] || wait_for "$WAIT" "the pointer visible after the end" pointer_is visible
 log passed

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Case {
+  const char* name;
   const char* what;
   std::vector<std::string> pictures;  // folders (under the fixture) that hold gamedata/images
   std::string exeFolder;
@@ -50,24 +51,36 @@ TEST_P(DataFolder, Finds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, DataFolder,
-    ::testing::Values(
-        Case{"the installed program finds its own pictures",
-             {},
-             "usr/local/games",
-             "usr/local/share/pelk"},
-        Case{"a portable folder (the build tree) finds the pictures beside it",
-             {"build"},
-             "build",
-             "build"},
-        Case{"the pictures beside the program come before an installed layout",
-             {"opt/games"},
-             "opt/games",
-             "opt/games"},
-        Case{"an installed layout of its own, elsewhere",
-             {"opt/share/pelk"},
-             "opt/games",
-             "opt/share/pelk"},
-        Case{"a copy without pictures finds none, whatever is installed", {}, "bare", ""},
-        Case{"the build tree's folder without its pictures finds none", {}, "build/tests", ""}));
+    ::testing::Values(Case{"Installed",
+                           "the installed program finds its own pictures",
+                           {},
+                           "usr/local/games",
+                           "usr/local/share/pelk"},
+                      Case{"PortableFolder",
+                           "a portable folder (the build tree) finds the pictures beside it",
+                           {"build"},
+                           "build",
+                           "build"},
+                      Case{"BesideComesFirst",
+                           "the pictures beside the program come before an installed layout",
+                           {"opt/games"},
+                           "opt/games",
+                           "opt/games"},
+                      Case{"OwnLayoutElsewhere",
+                           "an installed layout of its own, elsewhere",
+                           {"opt/share/pelk"},
+                           "opt/games",
+                           "opt/share/pelk"},
+                      Case{"BareCopy",
+                           "a copy without pictures finds none, whatever is installed",
+                           {},
+                           "bare",
+                           ""},
+                      Case{"BuildTreeSubfolder",
+                           "the build tree's folder without its pictures finds none",
+                           {},
+                           "build/tests",
+                           ""}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,6 +19,6 @@ for p in pelk fonts-baekmuk fonts-nanum fonts-dejavu-core fontconfig qt6-wayland
 done
 check "every library of /usr/games/pelk resolves" bash -c '! ldd /usr/games/pelk | grep "not found"'
 check "Qt finds its Wayland platform plugin" \
-  bash -c 'ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so'
+  bash -c 'ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null'
 summary
 exit 0

@@ -3,7 +3,7 @@
 # except that it stops after a few seconds instead of ten minutes.
 #   tests/install/readme_fuzz_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/../.." || exit
+cd "$(dirname "$0")/../.." || exit 1
 . tests/lib/check.sh
 # The fenced block after "Fuzzing by hand".
 example=$(sed -n '/Fuzzing by hand/,$p' README.md | sed -n '/^ *```$/,/^ *```$/p' | sed '1d; /^ *```$/,$d')

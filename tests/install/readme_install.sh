@@ -17,9 +17,30 @@ echo "play.sh ended with status $? after $(wc -l <"$tree/play.out") lines of out
 sed 's/^/  | /' "$tree/play.out"
 check "play.sh built the game" test -x build/release/pelk
 check "play.sh says what it installs" grep -q '^pelk: installing Debian packages: ' "$tree/play.out"
+# shellcheck source=../../tools/packages.sh
+. tools/packages.sh
+for p in "${PELK_BUILD_PACKAGES[@]}"; do
+  check "play.sh installed $p" \
+    bash -c "dpkg-query -W -f='\${Status}' $p 2>/dev/null | grep -q 'install ok installed'"
+done
+# This root already holds debian/control's build dependencies: each must be play.sh's too, or
+# a package play.sh misses would not show here.
+for dep in $(sed -n '/^Build-Depends:/,/^[A-Z]/p' debian/control | sed '$d; s/^Build-Depends://' |
+  tr ',' '\n' | sed 's/(.*//'); do
+  [ "$dep" = debhelper-compat ] && continue
+  check "play.sh installs the build dependency $dep" \
+    bash -c 'for p in "${@:2}"; do [ "$p" = "$1" ] && exit 0; done; exit 1' _ "$dep" \
+    "${PELK_BUILD_PACKAGES[@]}"
+done
 check "play.sh shows no dpkg progress" \
   bash -c '! grep -E "^(Selecting previously|Preparing to unpack|Unpacking|Setting up) " "$1"' _ \
   "$tree/play.out"
+# ... but when an installation fails, all of apt's output shows, and the script stops.
+failed=$(bash -c '. tools/packages.sh && pelk_install_packages pelk-no-such-package' 2>&1)
+status=$?
+check "a failed installation fails" test $status -ne 0
+check "a failed installation shows apt's error" \
+  grep -q 'Unable to locate package pelk-no-such-package' <<<"$failed"
 
 # The install section's commands, as printed.
 sed -n '/^## Installing$/,/^## /p' README.md | sed -n '/^```$/,/^```$/p' | grep -v '^```$' |
@@ -36,11 +57,12 @@ for f in games/pelk share/pelk/gamedata/images/pelk.bmp share/man/man6/pelk.6.gz
   share/doc/pelk/copyright share/applications/pelk.desktop; do
   check "cmake --install put /usr/local/$f in place" test -e "/usr/local/$f"
 done
-check "the package is installed" dpkg-query -W -f='${Status}' pelk
+check "the package is installed" \
+  bash -c "dpkg-query -W -f='\${Status}' pelk | grep -q 'install ok installed'"
 check "the package put /usr/games/pelk in place" test -x /usr/games/pelk
 # What the README says of PATH: a user's login PATH finds the program, root's does not.
 check "root's login PATH has no pelk" bash -lc '! command -v pelk'
 check "a user's login PATH finds pelk" \
-  setpriv --reuid=65534 --regid=65534 --clear-groups env -i bash -lc 'command -v pelk'
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -i bash -lc 'command -v pelk >/dev/null'
 summary
 exit 0

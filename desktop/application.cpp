@@ -1,0 +1,53 @@
+#include "application.h"
+
+#include <QLibraryInfo>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "exepath.h"
+#include "platform/error.h"
+
+namespace pelk {
+namespace {
+
+constexpr const char* kNoSharedMemory = "QT_XCB_NO_MITSHM";
+
+}  // namespace
+
+QtStart::QtStart() {
+  if (std::getenv(kNoSharedMemory) == nullptr) {
+    sharedMemoryOff_ = ::setenv(kNoSharedMemory, "1", 1) == 0;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  startedIn_ = fs::current_path(ec);
+  if (ec) return;  // a directory that is gone holds no files to keep away from
+  for (const fs::path& folder : {runningExecutable().parent_path(), startedIn_.root_path()}) {
+    if (folder.empty()) continue;
+    fs::current_path(folder, ec);
+    if (!ec) {
+      moved_ = true;
+      return;
+    }
+  }
+}
+
+void QtStart::done() {
+  // Programs started later (the browser) get the environment as it was.
+  if (std::exchange(sharedMemoryOff_, false)) ::unsetenv(kNoSharedMemory);
+  if (!std::exchange(moved_, false)) return;
+  std::error_code ec;
+  std::filesystem::current_path(startedIn_, ec);
+  if (ec) warn("cannot return to the folder the program was started in: " + ec.message());
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // What Qt looks up once there is an application object (its plugin folders, qt.conf), looked
+  // up while the program's folder is still the current one.
+  QCoreApplication::libraryPaths();
+  QLibraryInfo::path(QLibraryInfo::PluginsPath);
+  done();
+}
+
+}  // namespace pelk

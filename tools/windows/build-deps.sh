@@ -1,0 +1,300 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows build of pelk links (SDL2, FreeType, HarfBuzz, SDL2_ttf, Qt 6
+# Core/Gui/Widgets/Test, xxHash's header; GoogleTest and Google Benchmark for the tests) for
+# 64-bit Windows from Debian's own source packages, shared and Release, into a prefix outside
+# the clone, with the MinGW runtime DLLs in its bin/, and prints that prefix last:
+#
+#   tools/windows/build-deps.sh [-jN] [--print-prefix]
+#
+# The prefix is ${PELK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pelk}/windows-KEY, KEY a
+# hash of the pinned versions, the compilers' and host Qt tools' package versions and every
+# build option below; a prefix that is already complete is used as it is, without network.
+# The sources come through apt with a private sources folder (one deb-src entry made from this
+# machine's own apt configuration), so the system's apt setup is never touched; apt checks the
+# signed Release file and every file's checksum, dpkg-source applies Debian's patches.
+# Each step's output goes to a log file; only the step, its time, and on failure the log's end
+# are printed. --print-prefix prints the prefix without building anything.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../packages.sh"
+
+jobs=$(nproc)
+print_prefix=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j) jobs=$2; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
+    --print-prefix) print_prefix=1; shift ;;
+    -h | --help) sed -n '2,/^set -euo/{/^set/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+    *) echo "build-deps.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+say() { echo "pelk windows: $*" >&2; }
+die() { say "error: $*"; exit 1; }
+
+# Debian source package, the upstream version it must have, the folder name of the build.
+# Any other version is refused.
+pins=(
+  "freetype 2.12.1 freetype"
+  "harfbuzz 6.0.0 harfbuzz"
+  "libsdl2 2.26.5 sdl2"
+  "libsdl2-ttf 2.20.1 sdl2-ttf"
+  "qt6-base 6.4.2 qtbase"
+  "xxhash 0.8.1 xxhash"
+  "googletest 1.12.1 googletest"
+  "benchmark 1.7.1 benchmark"
+)
+
+# The build options of each package (besides shared, Release, the toolchain and the prefix).
+opts_freetype=(-DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+opts_harfbuzz=(-DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF
+  -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF)
+opts_sdl2=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_INSTALL=OFF)
+opts_sdl2_ttf=(-DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF)
+# Qt: Core, Gui, Widgets and Test only. Direct2D stays on (the DirectWrite font database of
+# the Windows platform plugin is built only with it); Debian's source has no tablet support
+# for Windows; the host's Qt tools (the same version, QT_HOST_PATH in the toolchain file) run
+# moc, rcc and uic.
+opts_qtbase=(-DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=ON -DINPUT_opengl=no
+  -DFEATURE_vulkan=OFF -DFEATURE_fontconfig=OFF -DFEATURE_tabletevent=OFF
+  -DFEATURE_direct2d=ON -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF)
+opts_googletest=(-DINSTALL_GTEST=ON -DBUILD_GMOCK=ON)
+opts_benchmark=(-DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF
+  -DBENCHMARK_INSTALL_DOCS=OFF)
+
+# The MinGW runtime DLLs every program and library of the prefix needs, copied into its bin/.
+runtime_dlls=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll
+  /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll
+  /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll)
+
+# Installed Debian packages whose version goes into the key.
+keyed_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  binutils-mingw-w64-x86-64 qt6-base-dev-tools qt6-base-dev cmake)
+
+# --- the steps -------------------------------------------------------------------------------
+
+# The deb-src entry for bookworm main: the URI and keyring of the first enabled entry of this
+# machine's apt sources for the suite bookworm (deb822 .sources files first, then the one-line
+# format), written as one deb822 stanza.
+write_source_entry() {
+  local out=$1 f entry=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    entry=$(awk '
+      BEGIN { RS = ""; FS = "\n" }
+      {
+        types = ""; uris = ""; suites = ""; enabled = "yes"; signed = ""; insigned = 0
+        for (i = 1; i <= NF; i++) {
+          line = $i
+          if (line ~ /^#/) continue
+          if (line ~ /^[ \t]/) { if (insigned) signed = signed "\n" line; continue }
+          insigned = 0
+          key = tolower(line); sub(/:.*/, "", key)
+          value = line; sub(/^[^:]*:[ \t]*/, "", value)
+          if (key == "types") types = value
+          else if (key == "uris") uris = value
+          else if (key == "suites") suites = value
+          else if (key == "enabled") enabled = tolower(value)
+          else if (key == "signed-by") { signed = value; insigned = 1 }
+        }
+        if (enabled == "no" || (" " types " ") !~ /[ \t]deb[ \t]/) next
+        if ((" " suites " ") !~ /[ \t]bookworm[ \t]/) next
+        split(uris, u, /[ \t]+/)
+        printf "Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\n", u[1]
+        if (signed != "") printf "Signed-By: %s\n", signed
+        exit
+      }' "$f")
+    [ -n "$entry" ] && break
+  done
+  if [ -z "$entry" ]; then
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] || continue
+      entry=$(awk '
+        $1 == "deb" {
+          opts = ""; i = 2
+          if ($2 ~ /^\[/) { while (i <= NF) { opts = opts " " $i; if ($i ~ /\]$/) break; i++ }; i++ }
+          uri = $i; suite = $(i + 1)
+          if (suite != "bookworm") next
+          signed = ""
+          if (match(opts, /signed-by=[^] ]+/)) signed = substr(opts, RSTART + 10, RLENGTH - 10)
+          printf "Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\n", uri
+          if (signed != "") printf "Signed-By: %s\n", signed
+          exit
+        }' "$f")
+      [ -n "$entry" ] && break
+    done
+  fi
+  [ -n "$entry" ] || die "no apt source for Debian bookworm found in /etc/apt"
+  printf '%s\n' "$entry" >"$out"
+}
+
+# Fetches the pinned source packages into $downloads and unpacks them, patched, into $src.
+fetch_sources() {
+  local apt=$work/apt
+  rm -rf "$apt" "$src"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$downloads" "$src"
+  write_source_entry "$apt/sources.list.d/pelk-bookworm-src.sources"
+  cat "$apt/sources.list.d/pelk-bookworm-src.sources"
+  local aptopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
+  apt-get "${aptopts[@]}" update
+  local pin name want dir versions v chosen dsc
+  for pin in "${pins[@]}"; do
+    read -r name want dir <<<"$pin"
+    versions=$(apt-cache "${aptopts[@]}" showsrc --only-source "$name" | sed -n 's/^Version: //p')
+    chosen=""
+    for v in $versions; do
+      [ "$(upstream_of "$v")" = "$want" ] && chosen=$v
+    done
+    [ -n "$chosen" ] || die "$name: Debian offers ${versions//$'\n'/ }, not the pinned $want"
+    (cd "$downloads" && apt-get "${aptopts[@]}" source --download-only "$name=$chosen")
+    dsc=$downloads/${name}_${chosen#*:}.dsc
+    dpkg-source --no-copy -x "$dsc" "$src/$dir"
+    echo "$name $chosen $(sha256sum "$dsc" | cut -d' ' -f1)" >>"$work/sources.txt"
+  done
+}
+
+# The upstream part of a Debian version: no epoch, no Debian revision, no +dfsg-like suffix.
+upstream_of() {
+  local v=${1#*:}
+  v=${v%-*}
+  echo "${v%%[+~]*}"
+}
+
+# Configures, builds and installs one CMake project of $src into the prefix.
+build_cmake() {
+  local dir=$1
+  shift
+  rm -rf "$work/build/$dir"
+  cmake -S "$src/$dir" -B "$work/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw64.cmake" -DPELK_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=ON "$@"
+  cmake --build "$work/build/$dir" -j"$jobs"
+  cmake --install "$work/build/$dir"
+}
+
+# xxHash is used header only (inlined).
+install_xxhash() {
+  install -d "$prefix/include"
+  install -m 644 "$src/xxhash/xxhash.h" "$src/xxhash/xxh3.h" "$prefix/include/"
+}
+
+# Debian ships them with their debugging sections (19 MB in libstdc++-6.dll alone).
+install_runtime() {
+  local dll
+  for dll in "${runtime_dlls[@]}"; do
+    x86_64-w64-mingw32-strip --strip-debug -o "$prefix/bin/${dll##*/}" "$dll"
+    chmod 644 "$prefix/bin/${dll##*/}"
+  done
+}
+
+# --- running ---------------------------------------------------------------------------------
+
+# Runs one step with its output in its own log; prints the step's wall and CPU time, or on
+# failure the end of its log.
+# (times must run in this shell, not in a subshell, to see the steps' processes.)
+cpu_seconds() {
+  awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }; printf "%.1f", t }' \
+    "$work/times"
+}
+step() {
+  local name=$1
+  shift
+  local log=$logs/${name// /-}.log t0 c0 rc=0
+  say "$name ..."
+  t0=$(date +%s.%N)
+  times >"$work/times"
+  c0=$(cpu_seconds)
+  "$@" >"$log" 2>&1 </dev/null &
+  wait $! || rc=$?
+  local wall cpu
+  wall=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  times >"$work/times"
+  cpu=$(awk -v a="$c0" -v b="$(cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
+  if [ $rc -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    die "$name failed after $wall s (log: $log)"
+  fi
+  say "$name done: $wall s wall, $cpu s CPU"
+  total_wall=$(awk -v a="$total_wall" -v b="$wall" 'BEGIN { print a + b }')
+  total_cpu=$(awk -v a="$total_cpu" -v b="$cpu" 'BEGIN { print a + b }')
+}
+
+pelk_install_packages "${PELK_WINDOWS_PACKAGES[@]}" >&2
+# Qt's own tools come from the build machine and must be of the version built for Windows.
+host_qt=$(upstream_of "$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)")
+for pin in "${pins[@]}"; do
+  read -r name want dir <<<"$pin"
+  [ "$name" != qt6-base ] || [ "$host_qt" = "$want" ] ||
+    die "the build machine's Qt tools are $host_qt, the Windows Qt is pinned at $want"
+done
+
+key_text() {
+  local p
+  declare -p pins opts_freetype opts_harfbuzz opts_sdl2 opts_sdl2_ttf opts_qtbase opts_googletest \
+    opts_benchmark runtime_dlls
+  for p in "${keyed_packages[@]}"; do
+    echo "package $p $(dpkg-query -W -f='${Version}' "$p")"
+  done
+  echo "toolchain $(sha256sum "$here/mingw64.cmake" | cut -d' ' -f1)"
+  # How the packages are built: the steps' code, without comments.
+  declare -f build_cmake install_xxhash install_runtime build_all
+}
+
+build_all() {
+  step "fetch and unpack the sources" fetch_sources
+  step "freetype" build_cmake freetype "${opts_freetype[@]}"
+  step "harfbuzz" build_cmake harfbuzz "${opts_harfbuzz[@]}"
+  step "sdl2" build_cmake sdl2 "${opts_sdl2[@]}"
+  step "sdl2-ttf" build_cmake sdl2-ttf "${opts_sdl2_ttf[@]}"
+  step "qtbase" build_cmake qtbase "${opts_qtbase[@]}"
+  step "xxhash" install_xxhash
+  step "googletest" build_cmake googletest "${opts_googletest[@]}"
+  step "benchmark" build_cmake benchmark "${opts_benchmark[@]}"
+  step "runtime DLLs" install_runtime
+}
+
+cache=${PELK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pelk}
+key=$(key_text | sha256sum | cut -c1-16)
+prefix=$cache/windows-$key
+if [ $print_prefix -eq 1 ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+flock 9
+if [ -f "$prefix/pelk-windows-prefix.txt" ]; then
+  say "using the prefix already built: $prefix"
+  echo "$prefix"
+  exit 0
+fi
+
+work=$prefix.work
+src=$work/src
+logs=$prefix.logs
+downloads=$cache/windows-sources
+total_wall=0
+total_cpu=0
+rm -rf "$prefix" "$work" "$logs"
+mkdir -p "$work" "$logs"
+say "building into $prefix with -j$jobs (logs: $logs)"
+build_all
+{
+  echo "# What this prefix was built from (tools/windows/build-deps.sh)."
+  echo "# Debian source packages: name, version, SHA-256 of the .dsc"
+  cat "$work/sources.txt"
+  echo "# The key's text"
+  key_text
+} >"$work/pelk-windows-prefix.txt"
+rm -rf "$work/build" "$src"
+mv "$work/pelk-windows-prefix.txt" "$prefix/"
+rm -rf "$work"
+say "done: $total_wall s wall, $total_cpu s CPU; $(du -sh "$prefix" | cut -f1) in $prefix"
+echo "$prefix"
