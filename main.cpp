@@ -43,11 +43,11 @@ int launcher(QApplication& app, pelk::System& system, pelk::Recorder* recording)
   return app.exec();
 }
 
-int record(const QString& file, int& argc, char** argv) {
+int record(const std::string& file, int& argc, char** argv) {
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   pelk::RecordingFile sink(file);
   std::string error;
-  if (!sink.open(error)) return refuse("cannot record into " + file.toStdString() + ": " + error);
+  if (!sink.open(error)) return refuse("cannot record into " + file + ": " + error);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::Recorder recording(desktop, sink);
@@ -58,14 +58,17 @@ int record(const QString& file, int& argc, char** argv) {
   std::atexit([] {
     if (recorder != nullptr) recorder->stopFromOutside(pelk::GameEnd::LostDisplay);
   });
+  // A termination signal whose orderly end never comes (the game's thread is stuck) still
+  // leaves the game recorded up to its last whole pass.
+  pelk::beforeEndingAtOnce([&recording] { recording.stopFromOutside(pelk::GameEnd::Signal); });
   const int status = launcher(*app, recording, &recording);
+  pelk::beforeEndingAtOnce({});
   recorder = nullptr;
   return status;
 }
 
-int play(const QString& file, pelk::Player::Pace pace, int& argc, char** argv) {
+int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** argv) {
   // Read whole before anything shows: a recording that is not whole plays no part of a game.
-  const std::string path = file.toLocal8Bit().toStdString();
   std::ifstream in(path, std::ios::binary);
   if (!in) return refuse("cannot open " + path + ": " + std::strerror(errno));
   try {

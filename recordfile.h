@@ -1,9 +1,8 @@
 #pragma once
-// The file of `pelk --record FILE`: written into a temporary file beside it and renamed over it
-// once whole (QSaveFile), so that an end that writes nothing (a crash, SIGKILL) never leaves
-// half a recording under its name.
-#include <QSaveFile>
-#include <QString>
+// The file of `pelk --record FILE`: written into a temporary file beside it and put under its
+// name once whole, so that an end that writes nothing (a crash, SIGKILL) never leaves half a
+// recording, or anything else, behind. The name is bytes, as the system takes it (a Latin-1
+// name on a UTF-8 system included).
 #include <string>
 
 #include "record/recorder.h"
@@ -12,7 +11,11 @@ namespace pelk {
 
 class RecordingFile : public RecordingSink {
  public:
-  explicit RecordingFile(const QString& name);
+  explicit RecordingFile(std::string name);
+  ~RecordingFile() override;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
   // Creates the temporary file; false, with the reason in `error`, when it cannot.
   bool open(std::string& error);
 
@@ -22,7 +25,10 @@ class RecordingFile : public RecordingSink {
   std::string name() const override;  // made safe to print
 
  private:
-  QSaveFile file_;
+  std::string name_;
+  std::string temporary_;  // the temporary file's name; empty while it has none
+  int fd_ = -1;
+  int writeError_ = 0;  // errno of the first write that failed
 };
 
 // Writes the recording when the program is about to end at once on the loss of its display

@@ -4,7 +4,8 @@
 // answer and end; anything else is refused with one line and status 2. Read before the display
 // is opened, so that the answers need none.
 #include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace pelk {
 
@@ -19,12 +20,13 @@ struct CommandLine {
     Refuse,         // print `text` (one line) on stderr, status 2
   };
   Action action = Action::Play;
-  QString text;  // what to print, ending in a newline; empty for the others
-  QString file;  // the recording of Record, PlayRecording and Timedemo
+  QString text;      // what to print, ending in a newline; empty for the others
+  std::string file;  // the recording of Record, PlayRecording and Timedemo: its name's bytes
 };
 
-// `arguments` as the program received them, the program's own name first.
-CommandLine parseCommandLine(const QStringList& arguments);
+// `arguments` as the program received them (argv's bytes), the program's own name first. The
+// texts read them as the system's text; a recording's name keeps its bytes, whatever they are.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The exit status of an action that ends the program at once (0 or 2; Play, Record,
 // PlayRecording and Timedemo are not ones).
@@ -33,7 +35,7 @@ int exitStatus(CommandLine::Action action);
 // Prints the text of `command` where it belongs and returns its exit status.
 int answer(const CommandLine& command);
 
-// argv as a list of strings.
-QStringList argumentList(int argc, char** argv);
+// argv's bytes.
+std::vector<std::string> argumentList(int argc, char** argv);
 
 }  // namespace pelk

@@ -10,6 +10,9 @@
 #   clear       COUNT SPEED 100: three push-ups to CLEAR and its end delay
 #   window      the game window closed
 #   signal      SIGTERM during play
+#   stuck       SIGTERM while the display server is stopped: no orderly end, the program ends at
+#               once by the signal, and the game is still recorded
+#   latin1      a recording named in Latin-1 bytes (not UTF-8) recorded, verified and played
 #   x-killed    the X server killed during play
 #   killed      SIGKILL during play: nothing under the recording's name
 #   no-game     the launcher's E X I T: nothing recorded
@@ -28,9 +31,10 @@ REC=$WORK/recordings/game.rec
 mkdir -p "$WORK/recordings"
 start_x
 
-# start_recording: the program with --record game.rec in the recordings' folder, its launcher up.
+# start_recording: the program with --record and the name of $REC in the recordings' folder, its
+# launcher up.
 start_recording() {
-  (cd "$WORK/recordings" && exec "$PELK" --record game.rec) >"$WORK/pelk.log" 2>&1 &
+  (cd "$WORK/recordings" && exec "$PELK" --record "${REC##*/}") >"$WORK/pelk.log" 2>&1 &
   FIRST=$!
   wait_launcher "$FIRST"
 }
@@ -47,14 +51,16 @@ recorded() {
   [ -s "$REC" ] && [ "$(ls -A "$WORK/recordings" | wc -l)" -eq 1 ]
 }
 
-# expect_verified END: pelk-replay --verify agrees with the recording, which ended by END.
+# expect_verified END: pelk-replay --verify agrees with the recording, which ended by END. The
+# programs print its name as SAID_REC (the path) and SAID_NAME (a pattern for the name alone).
 expect_verified() {
   wait_for "$WAIT" "the recording" recorded
   local out
   out=$("$REPLAY" --verify "$REC" 2>&1) || fail "pelk-replay --verify: $out"
-  [[ "$out" == "$REC: the replay agrees: "*" passes, $1, "* ]] || fail "verified as: $out"
+  [[ "$out" == "${SAID_REC:-$REC}: the replay agrees: "*" passes, $1, "* ]] ||
+    fail "verified as: $out"
   log "$out"
-  grep -q "^pelk: the game is recorded in game.rec (.* passes, $1)$" "$WORK/pelk.log" ||
+  grep -q "^pelk: the game is recorded in ${SAID_NAME:-game.rec} (.* passes, $1)$" "$WORK/pelk.log" ||
     fail "the program did not say where it recorded the game: $(cat "$WORK/pelk.log")"
 }
 
@@ -69,6 +75,15 @@ record_clear() {
   expect_verified relaunch
   kill "$NEW"
   wait_for "$WAIT" "the new launcher to end" gone "$NEW"
+}
+
+# The game's thread waits for the display server with no end: a poll() without a timeout, as
+# Xlib waits for a reply (x86-64's system call 7; elsewhere it is not looked for).
+game_thread_stuck() {
+  [ "$(uname -m)" = x86_64 ] || return 0
+  local call timeout
+  read -r call _ _ timeout _ <"/proc/$FIRST/syscall" || return 1
+  [ "$call" = 7 ] && [ "$timeout" = 0xffffffff ]
 }
 
 # The COUNT bar's top edge: a push-up of 10 moves it 10 rows down (see e2e.sh pushups).
@@ -133,6 +148,50 @@ case "$CASE" in
     kill -TERM "$FIRST"
     expect_ended_alone
     expect_verified signal
+    ;;
+  record-stuck)
+    start_recording
+    start_game
+    prepare_pushups
+    pushup
+    kill -STOP "$XVFB"
+    # The signal comes once the game's thread waits on the stopped server: no orderly end then.
+    poll "$WAIT" game_thread_stuck
+    stuck=$?
+    ((stuck == 0)) && kill -TERM "$FIRST" && poll "$WAIT" gone "$FIRST"
+    ended=$?
+    kill -CONT "$XVFB"
+    ((stuck == 0)) || fail "the game's thread never waited on the stopped display server"
+    ((ended == 0)) || fail "the program did not end while the display server was stopped"
+    wait "$FIRST"
+    status=$?
+    ((status == 128 + 15)) || fail "ended with status $status, not by SIGTERM itself"
+    grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
+      fail "no line saying that the program ended at once: $(cat "$WORK/pelk.log")"
+    expect_verified signal
+    ;;
+  record-latin1)
+    # "café.rec" with é as the one byte Latin-1 gives it, on a UTF-8 system.
+    REC=$WORK/recordings/$'caf\xe9.rec'
+    SAID_REC=$WORK/recordings/'caf\xe9.rec'
+    SAID_NAME='caf\\xe9\.rec'
+    start_recording
+    start_game
+    prepare_pushups
+    pushup
+    kill -TERM "$FIRST"
+    expect_ended_alone
+    expect_verified signal
+    (cd "$WORK/recordings" && exec "$PELK" --play "${REC##*/}") >"$WORK/played.txt" \
+      2>"$WORK/pelk.log" &
+    FIRST=$!
+    wait_for "$WAIT_START" "the game window" game_visible
+    expect_ended_alone
+    wait "$FIRST"
+    status=$?
+    [ "$status" -eq 0 ] || fail "--play ended with status $status: $(cat "$WORK/pelk.log")"
+    [ ! -s "$WORK/played.txt" ] || fail "--play printed: $(cat "$WORK/played.txt")"
+    ! grep '^pelk: the game' "$WORK/pelk.log" || fail "--play found the game to differ"
     ;;
   record-x-killed)
     start_recording
