@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,19 +62,22 @@ void sayLastWords() {
   }
 }
 
+// The monotonic clock in milliseconds (async-signal-safe).
+std::int64_t nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // From inside a signal handler: has the last words said, waiting for them at most
 // kLastWordsSeconds. Only async-signal-safe calls.
 void awaitLastWords() {
   if (askLastWords[1] < 0) return;
   const unsigned char b = 1;
   if (::write(askLastWords[1], &b, 1) != 1) return;
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long deadline =
-      now.tv_sec * 1000LL + now.tv_nsec / 1000000 + kLastWordsSeconds * 1000LL;
+  const std::int64_t deadline = nowMs() + std::int64_t{kLastWordsSeconds} * 1000;
   for (;;) {
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left = deadline - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+    const std::int64_t left = deadline - nowMs();
     if (left <= 0) return;
     pollfd p{lastWordsSaid[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left));

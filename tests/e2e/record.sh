@@ -64,6 +64,24 @@ expect_verified() {
     fail "the program did not say where it recorded the game: $(cat "$WORK/pelk.log")"
 }
 
+# start_playing: pelk --play of $REC by its name in the recordings' folder, its window up.
+start_playing() {
+  (cd "$WORK/recordings" && exec "$PELK" --play "${REC##*/}") >"$WORK/played.txt" \
+    2>"$WORK/pelk.log" &
+  FIRST=$!
+  wait_for "$WAIT_START" "the game window" game_visible
+}
+
+# played_whole: --play ended by itself with status 0, the real window's game going as the
+# recorded one (the player said no difference), and no new copy started.
+played_whole() {
+  expect_ended_alone
+  wait "$FIRST"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "--play ended with status $status: $(cat "$WORK/pelk.log")"
+  ! grep '^pelk: the game' "$WORK/pelk.log" || fail "--play found the game to differ"
+}
+
 # A recorded game of one push-up of 300 to CLEAR, verified; the launcher it ends in closed.
 record_clear() {
   start_recording
@@ -140,7 +158,13 @@ case "$CASE" in
     expect_verified quit
     grep -q '^close$' "$REC" || fail "no close in the recording"
     ;;
-  record-signal)
+  record-signal | record-latin1)
+    if [ "$CASE" = record-latin1 ]; then
+      # "café.rec" with é as the one byte Latin-1 gives it, on a UTF-8 system.
+      REC=$WORK/recordings/$'caf\xe9.rec'
+      SAID_REC=$WORK/recordings/'caf\xe9.rec'
+      SAID_NAME='caf\\xe9\.rec'
+    fi
     start_recording
     start_game
     prepare_pushups
@@ -148,6 +172,11 @@ case "$CASE" in
     kill -TERM "$FIRST"
     expect_ended_alone
     expect_verified signal
+    if [ "$CASE" = record-latin1 ]; then
+      start_playing
+      played_whole
+      [ ! -s "$WORK/played.txt" ] || fail "--play printed: $(cat "$WORK/played.txt")"
+    fi
     ;;
   record-stuck)
     start_recording
@@ -169,29 +198,6 @@ case "$CASE" in
     grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
       fail "no line saying that the program ended at once: $(cat "$WORK/pelk.log")"
     expect_verified signal
-    ;;
-  record-latin1)
-    # "café.rec" with é as the one byte Latin-1 gives it, on a UTF-8 system.
-    REC=$WORK/recordings/$'caf\xe9.rec'
-    SAID_REC=$WORK/recordings/'caf\xe9.rec'
-    SAID_NAME='caf\\xe9\.rec'
-    start_recording
-    start_game
-    prepare_pushups
-    pushup
-    kill -TERM "$FIRST"
-    expect_ended_alone
-    expect_verified signal
-    (cd "$WORK/recordings" && exec "$PELK" --play "${REC##*/}") >"$WORK/played.txt" \
-      2>"$WORK/pelk.log" &
-    FIRST=$!
-    wait_for "$WAIT_START" "the game window" game_visible
-    expect_ended_alone
-    wait "$FIRST"
-    status=$?
-    [ "$status" -eq 0 ] || fail "--play ended with status $status: $(cat "$WORK/pelk.log")"
-    [ ! -s "$WORK/played.txt" ] || fail "--play printed: $(cat "$WORK/played.txt")"
-    ! grep '^pelk: the game' "$WORK/pelk.log" || fail "--play found the game to differ"
     ;;
   record-x-killed)
     start_recording
@@ -224,17 +230,10 @@ case "$CASE" in
     record_clear
     # Played back in the real window, with no launcher: the sprite's poses, then CLEAR, then
     # the end, with no new copy.
-    (cd "$WORK/recordings" && exec "$PELK" --play game.rec) >"$WORK/played.txt" 2>"$WORK/pelk.log" &
-    FIRST=$!
-    wait_for "$WAIT_START" "the game window" game_visible
+    start_playing
     wait_for "$WAIT" "the recorded CLEAR" shows picture_at clear.bmp 101 140
-    expect_ended_alone
-    wait "$FIRST"
-    status=$?
-    [ "$status" -eq 0 ] || fail "--play ended with status $status: $(cat "$WORK/pelk.log")"
+    played_whole
     as_in_readme "pelk --play" "pelk --play game.rec" "$WORK/played.txt"
-    # The real window's game went as the recorded one: the player said no difference.
-    ! grep '^pelk: the game' "$WORK/pelk.log" || fail "--play found the game to differ"
     [ -z "$(xdotool search --all --onlyvisible --name Luncher 2>/dev/null)" ] ||
       fail "a launcher showed"
     # Escape stops it before the recording's end.
