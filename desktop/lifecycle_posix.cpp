@@ -18,9 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "lifecycle.h"
 #include "platform/error.h"
@@ -41,6 +46,50 @@ struct sigaction previousFault[std::size(kFaults)];
 
 std::atomic<std::uint64_t> passes{0};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read inside a signal handler");
+
+// The last words (beforeEndingAtOnce): the handler that ends at once asks for them through one
+// pipe and waits for the answer on the other; their thread runs them in between.
+std::mutex lastWordsMutex;
+std::function<void()> lastWords;  // guarded by lastWordsMutex
+int askLastWords[2] = {-1, -1};
+int lastWordsSaid[2] = {-1, -1};
+
+void sayLastWords() {
+  for (;;) {
+    unsigned char b = 0;
+    const ssize_t n = ::read(askLastWords[0], &b, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) return;
+    {
+      const std::lock_guard lock(lastWordsMutex);
+      if (lastWords) lastWords();
+    }
+    [[maybe_unused]] const ssize_t w = ::write(lastWordsSaid[1], &b, 1);
+  }
+}
+
+// The monotonic clock in milliseconds (async-signal-safe).
+std::int64_t nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// From inside a signal handler: has the last words said, waiting for them at most
+// kLastWordsSeconds. Only async-signal-safe calls.
+void awaitLastWords() {
+  if (askLastWords[1] < 0) return;
+  const unsigned char b = 1;
+  if (::write(askLastWords[1], &b, 1) != 1) return;
+  const std::int64_t deadline = nowMs() + std::int64_t{kLastWordsSeconds} * 1000;
+  for (;;) {
+    const std::int64_t left = deadline - nowMs();
+    if (left <= 0) return;
+    pollfd p{lastWordsSaid[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+  }
+}
 
 // True once the display server has closed or reset the connection, whatever is still unread.
 bool displayClosed() {
@@ -83,6 +132,7 @@ const char* nameOf(int sig) {
 // changes the display's mode.
 [[noreturn]] void endAtOnce(int sig, std::initializer_list<const char*> line) {
   for (const char* piece : line) sayNow(piece);
+  awaitLastWords();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -196,6 +246,33 @@ void installLifecycle() {
 
 void countPass() {
   passes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void beforeEndingAtOnce(std::function<void()> words) {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    if (::pipe2(askLastWords, O_CLOEXEC) != 0 || ::pipe2(lastWordsSaid, O_CLOEXEC) != 0) {
+      std::perror("pelk: pipe2");
+      askLastWords[1] = -1;
+      return;
+    }
+    // The thread takes no termination signal: the handler that waits for it runs elsewhere.
+    sigset_t blocked;
+    sigset_t before;
+    sigemptyset(&blocked);
+    for (int sig : kSignals) sigaddset(&blocked, sig);
+    sigaddset(&blocked, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    try {
+      std::thread(sayLastWords).detach();
+    } catch (const std::system_error& e) {
+      warn(std::string("no thread for the last words: ") + e.what());
+      askLastWords[1] = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  });
+  const std::lock_guard lock(lastWordsMutex);
+  lastWords = std::move(words);
 }
 
 void sayNow(const char* line) {
