@@ -19,6 +19,7 @@
 
 #include "platform/setting.h"
 #include "textfit.h"
+#include "titlebar.h"
 
 #ifndef PELK_HOMEPAGE
 #error "PELK_HOMEPAGE must be defined by the build"
@@ -231,22 +232,44 @@ void Opener::registerFontSubstitutions() {
   QFont::insertSubstitutions(QStringLiteral("Gulim"), korean.mid(1));
 }
 
+namespace {
+
+// A fixed dialog with a close box only; with its own title bar, no frame from the platform
+// (asked for alone: Qt drops a frameless hint that comes with a close button's).
+Qt::WindowFlags openerFlags(bool ownTitleBar) {
+  if (ownTitleBar) return Qt::Window | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+}  // namespace
+
 Opener::Opener(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : Opener(parent, TitleBar::drawnOn(QGuiApplication::platformName())) {}
+
+Opener::Opener(QWidget* parent, bool ownTitleBar) : QWidget(parent, openerFlags(ownTitleBar)) {
   initLauncherResources();
   registerFontSubstitutions();
 
   setObjectName(QStringLiteral("opener"));
   setWindowTitle(QStringLiteral("아싸 Zentu의 팔굽혀 펴기 게임 Luncher"));
   setWindowIcon(QIcon(QStringLiteral(":/launcher/icon.ico")));
-  setFixedSize(twips(0, 0, 4890, 2400).size());
+  const QSize client = twips(0, 0, 4890, 2400).size();
+  clientTop_ = ownTitleBar ? TitleBar::kHeight : 0;
+  setFixedSize(client + QSize(0, clientTop_));
   setFont(gulim(9, false));
   setMouseTracking(true);
-  background_ = picture("background", devicePixelRatioF(), size());
+  background_ = picture("background", devicePixelRatioF(), client);
 
   buildControls();
+  if (ownTitleBar) {
+    // The client area, every control in it, lies below the bar as it would below a frame's.
+    for (QWidget* c : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      c->move(c->pos() + QPoint(0, clientTop_));
+    }
+    auto* bar = new TitleBar(this);
+    bar->setFont(gulim(9, true));
+  }
 }
 
 Opener::~Opener() = default;
@@ -418,7 +441,7 @@ void Opener::homePageNotOpened() {
 void Opener::paintEvent(QPaintEvent*) {
   // Unscaled from the top-left corner; the window shows only part of the picture.
   QPainter p(this);
-  p.drawPixmap(0, 0, background_);
+  p.drawPixmap(0, clientTop_, background_);
 }
 
 namespace {

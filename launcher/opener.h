@@ -23,7 +23,10 @@ class Opener : public QWidget, public LauncherView {
   Q_OBJECT
 
  public:
+  // With its own title bar where the platform's frame would show buttons the launcher does
+  // not have (TitleBar::drawnOn), or with `ownTitleBar` as asked.
   explicit Opener(QWidget* parent = nullptr);
+  Opener(QWidget* parent, bool ownTitleBar);
   ~Opener() override;
 
   // The game view that Timer1's tick and Command1 show. Not owned.
@@ -64,6 +67,7 @@ class Opener : public QWidget, public LauncherView {
   GameViewHandle* game_ = nullptr;
   bool gameShown_ = false;  // the game view has been asked to open
   bool centred_ = false;
+  int clientTop_ = 0;  // the client area's top row: below the launcher's own title bar
   QPixmap background_;
 
   QWidget* frame1_ = nullptr;

@@ -18,6 +18,9 @@
 #              again; a click on MENU: the display given back, the next copy's launcher
 #   hidpi      an output of scale 2 (1280 x 960 pixels): the presenter's buffers have the
 #              output's pixels, the picture in 2 x 2 blocks, the pointer (in points) mapped onto it
+#   titlebar   the launcher's own title bar: the icon, the whole title and a close box alone on
+#              it; a drag of the bar moves the window; a click on the close box ends the program
+#              as the window manager's close does
 set -uo pipefail
 DRIVER=$2
 GEOMETRY=${4:-}
@@ -210,6 +213,41 @@ wayland_pids() {
   done
 }
 
+# The launcher's title bar (LX LY: the launcher's place): across the whole width, the bar's
+# colour with the icon at its left end, the title in white and one close box of grey at its
+# right end; between the title and the close box, where other buttons would be, bar alone.
+BAR="0 0 128"
+FACE="192 192 192"
+# row_colours X Y W: "r g b" of each pixel of that row of the last screenshot, one a line.
+row_colours() {
+  "$CONVERT" "$WORK/shot.png" -crop "$3x1+$1+$2" +repage -depth 8 txt:- |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)[,)].*/\1 \2 \3/p'
+}
+# runs COLOUR: how many runs of that colour the lines read on stdin hold.
+runs() { awk -v want="$1" '{ on = ($0 == want) } on && !was { n++ } { was = on } END { print n + 0 }'; }
+title_bar_shown() {
+  local row white y
+  # One close box: one run of its face colour along a row above its cross, and that in the
+  # bar's last 18 pixels.
+  row=$(row_colours "$LX" $((LY + 4)) 326)
+  SEEN="the bar's row 4: $(uniq -c <<<"$row" | tr -s ' \n' ' ')"
+  [ "$(runs "$FACE" <<<"$row")" -eq 1 ] && [ "$(head -n 308 <<<"$row" | runs "$FACE")" -eq 0 ] ||
+    return 1
+  # The title: white letters (smoothed into the bar at their edges) right of the icon.
+  white=$(sed -n "21,250p" <<<"$(row_colours "$LX" $((LY + 10)) 326)" |
+    awk '$1 >= 200 && $2 >= 200 && $3 >= 200' | wc -l)
+  ((white > 10)) || { SEEN="$white white pixels of title in the bar's middle row" && return 1; }
+  # Bar colour alone from the title's end to the close box, in every row of the bar but its
+  # first and last: no other button, and no letter cut off at its edge.
+  for ((y = LY + 1; y < LY + 19; y++)); do
+    row=$(row_colours $((LX + 262)) "$y" 44)
+    [ "$(sort -u <<<"$row")" = "$BAR" ] ||
+      { SEEN="row $y right of the title: $(sort -u <<<"$row" | tr '\n' ';')" && return 1; }
+  done
+  # The close box's cross: black in its middle.
+  pixel_is $((LX + 316)) $((LY + 10)) 0 0 0 0 "the close box's cross"
+}
+
 alt_enter() {
   send keydown $KEY_LEFTALT
   send key $KEY_ENTER
@@ -217,7 +255,7 @@ alt_enter() {
 }
 
 case "$CASE" in
-  wayland-no-x | wayland-scaled | wayland-hidpi) unset DISPLAY ;;
+  wayland-no-x | wayland-scaled | wayland-hidpi | wayland-titlebar) unset DISPLAY ;;
   wayland-beside-x | wayland-sdl-x11) start_x ;;
   *) fail "unknown case" ;;
 esac
@@ -231,13 +269,43 @@ esac
 FIRST=$!
 PIDS+=("$FIRST")
 
-# The launcher, with the window decorations Qt draws itself on weston: a little larger than its
-# 326 x 160 client area, never the whole output.
+# The launcher, with its own title bar on Wayland: its 326 x 160 client area and the bar's 20
+# rows above it, no frame of Qt's around them.
+LAUNCHER='^326 180 [0-9]+ [0-9]+$'
 wait_for "$WAIT_START" "the launcher to take the keyboard" \
-  focus_is '^(3[2-9][0-9]) (1[6-9][0-9]|2[0-3][0-9]) [0-9]+ [0-9]+$'
+  focus_is "$LAUNCHER"
 log "launcher: $FOCUS"
 
 case "$CASE" in
+  wayland-titlebar)
+    # At a place where the window stays on the output through the drag below (weston places a
+    # window at random).
+    send place 50 50
+    LX=50 LY=50
+    wait_for "$WAIT" "the launcher at ($LX,$LY)" focus_is "^326 180 $LX $LY$"
+    wait_for "$WAIT" "the launcher's title bar" eval 'shot && title_bar_shown'
+    # A drag of the bar: the window manager moves the window as far as the pointer goes.
+    send move $((LX + 100)) $((LY + 10))
+    send press
+    wait_for "$WAIT" "the window manager to take the pointer" eval \
+      'ask state state && grep -qx "grab taken" "$WORK/state"'
+    send move $((LX + 140)) $((LY + 40))
+    send release
+    LX=$((LX + 40)) LY=$((LY + 30))
+    wait_for "$WAIT" "the launcher moved by the drag" focus_is "^326 180 $LX $LY$"
+    # The close box: a close, as the window manager's, ends the program with status 0 and
+    # starts nothing.
+    send move $((LX + 316)) $((LY + 10))
+    send click
+    wait_for "$WAIT" "the program to end on the close box" gone "$FIRST"
+    wait "$FIRST"
+    status=$?
+    ((status == 0)) || fail "ended with status $status, want 0"
+    [ -z "$(wayland_pids)" ] || fail "a pelk is left after the close: $(wayland_pids)"
+    grep -q 'pelk: ending on' "$WORK/pelk.log" && fail "ended on a signal: $(cat "$WORK/pelk.log")"
+    log passed
+    exit 0
+    ;;
   wayland-sdl-x11)
     send key $KEY_SPACE
     wait_for "$WAIT_START" "the game's first frame on the X server" frame_shown
@@ -304,7 +372,7 @@ case "$CASE" in
     status=$?
     ((status == 0)) || fail "the first copy ended with status $status, want 0"
     wait_for "$WAIT_START" "the next copy's launcher to take the keyboard" \
-      focus_is '^(3[2-9][0-9]) (1[6-9][0-9]|2[0-3][0-9]) [0-9]+ [0-9]+$'
+      focus_is "$LAUNCHER"
     FIRST=$(wayland_pids | head -n1)
     [ -n "$FIRST" ] || fail "no next copy of the program"
     PIDS+=("$FIRST")

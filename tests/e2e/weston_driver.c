@@ -7,6 +7,7 @@
  *   keyup CODE         release it
  *   move X Y           move the pointer to (X, Y) of the output
  *   click              press and release the left button where the pointer is
+ *   press, release     press the left button (and keep it down), release it
  *   resize W H         ask the window holding the keyboard focus to take the size W x H, as a
  *                      window manager's resize does
  *   place X Y          move that window's origin to (X, Y) of the output
@@ -15,7 +16,8 @@
  *                      without one); "buffer W H SCALE" of the last buffer it was given and,
  *                      for each of its subsurfaces, "sub X Y W H buffer W H SCALE input
  *                      all|none|some" (where its input region reaches); and
- *                      "cursor shown" or "cursor hidden" for the pointer
+ *                      "cursor shown" or "cursor hidden" for the pointer; "grab taken" while
+ *                      a grab holds it (the shell moving a window, say), else "grab none"
  *
  * A reply is written to PATH.part and then renamed to PATH, so that it appears whole. Loaded
  * with weston --modules=/path/to/pelk-weston-driver.so; needs the pixman renderer to read the
@@ -142,6 +144,8 @@ static void state(struct driver *d, const char *path) {
     fprintf(f, "focus none\n");
   }
   fprintf(f, "cursor %s\n", pointer != NULL && pointer->sprite != NULL ? "shown" : "hidden");
+  fprintf(f, "grab %s\n",
+          pointer != NULL && pointer->grab != &pointer->default_grab ? "taken" : "none");
   finish_reply(f, part, path);
 }
 
@@ -191,6 +195,12 @@ static void run(struct driver *d, char *line) {
     place(d, w, h);
   } else if (sscanf(line, "move %lf %lf", &x, &y) == 2) {
     notify_motion_absolute(&d->seat, &now, x, y);
+    notify_pointer_frame(&d->seat);
+  } else if (strcmp(line, "press") == 0) {
+    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    notify_pointer_frame(&d->seat);
+  } else if (strcmp(line, "release") == 0) {
+    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
     notify_pointer_frame(&d->seat);
   } else if (strcmp(line, "click") == 0) {
     notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);

@@ -3,6 +3,7 @@
 // that they reach whichever control lies on top at that point.
 #include "launcher/opener.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "headless/headless.h"
+#include "launcher/titlebar.h"
 #include "platform/setting.h"
 
 using pelk::Opener;
@@ -733,6 +735,60 @@ class OpenerTest : public QObject {
     QVERIFY(restored);
     QCOMPARE(game_->opens, duringGame ? 1 : 0);
     QVERIFY(system_->urls.empty());
+  }
+
+  void ownTitleBar() {
+    // Drawn on every Wayland platform of Qt's, and nowhere else.
+    for (const char* platform : {"wayland", "wayland-egl", "wayland-xcomposite-egl"}) {
+      QVERIFY2(pelk::TitleBar::drawnOn(QString::fromLatin1(platform)), platform);
+    }
+    for (const char* platform : {"xcb", "offscreen", "windows", "minimal", ""}) {
+      QVERIFY2(!pelk::TitleBar::drawnOn(QString::fromLatin1(platform)), platform);
+    }
+    QVERIFY(opener_->findChild<pelk::TitleBar*>() == nullptr);
+
+    Opener own(nullptr, true);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    const Qt::WindowFlags f = own.windowFlags();
+    QVERIFY(f.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!f.testFlag(Qt::WindowMinimizeButtonHint) && !f.testFlag(Qt::WindowMaximizeButtonHint));
+    constexpr int kBar = pelk::TitleBar::kHeight;
+    QCOMPARE(own.size(), QSize(326, 160 + kBar));
+    QCOMPARE(own.minimumSize(), own.maximumSize());
+
+    // The bar across the top, with one button; every control below it where it lies in the
+    // launcher without it.
+    auto* bar = own.findChild<pelk::TitleBar*>();
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->geometry(), QRect(0, 0, 326, kBar));
+    QCOMPARE(bar->findChildren<QAbstractButton*>().size(), 1);
+    QVERIFY(bar->rect().contains(bar->closeBox()->geometry()));
+    const auto controls = opener_->findChildren<QWidget*>();
+    QVERIFY(controls.size() > 20);
+    for (const QWidget* c : controls) {
+      QVERIFY(!c->objectName().isEmpty());
+      const auto* same = own.findChild<QWidget*>(c->objectName());
+      QVERIFY2(same != nullptr, qPrintable(c->objectName()));
+      QCOMPARE(same->mapTo(&own, QPoint(0, 0)),
+               c->mapTo(opener_.get(), QPoint(0, 0)) + QPoint(0, kBar));
+      QCOMPARE(same->size(), c->size());
+    }
+    // The background below the bar as without it.
+    const QImage plain = opener_->grab().toImage(), shot = own.grab().toImage();
+    for (QPoint p : {QPoint(2, 2), QPoint(320, 50), QPoint(5, 157)}) {
+      QCOMPARE(shot.pixelColor(p + QPoint(0, kBar)), plain.pixelColor(p));
+    }
+    // The whole title, bold, in the space between the icon and the close box.
+    QVERIFY(bar->titleFont().bold());
+    QVERIFY(QFontMetrics(bar->titleFont()).horizontalAdvance(own.windowTitle()) <=
+            bar->titleRect().width());
+    QVERIFY(bar->titleRect().right() < bar->closeBox()->x());
+    QCOMPARE(shot.pixelColor(bar->titleRect().right(), kBar / 2), QColor(pelk::TitleBar::kColour));
+
+    // The close box is the window manager's close: the launcher ends the program.
+    QTest::mouseClick(bar->closeBox(), Qt::LeftButton);
+    QCOMPARE(system_->ends, 1);
   }
 
   void homePage() {
