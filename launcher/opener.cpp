@@ -131,16 +131,8 @@ class Caption : public QLabel {
   // Narrows the font slightly when the text is wider than the label: the Korean fonts found
   // here run a few pixels wider than the Gulim the layout was drawn with.
   void fitText() {
-    const QFont asSet = font();
-    const int stretch = fittingStretch(width(), [&](int s) {
-      QFont f = asSet;
-      if (s != 100) f.setStretch(s);
-      return QFontMetrics(f).horizontalAdvance(text());
-    });
-    if (stretch == 100) return;
-    QFont f = asSet;
-    f.setStretch(stretch);
-    setFont(f);
+    const QFont fitting = fittingFont(font(), text(), width());
+    if (fitting != font()) setFont(fitting);
   }
 
  protected:

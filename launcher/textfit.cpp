@@ -1,5 +1,6 @@
 #include "textfit.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 #include <cstdint>
 
@@ -22,6 +23,18 @@ int fittingStretch(int width, const std::function<int(int stretch)>& advance) {
     if (advance(s) <= width) return s;
   }
   return kNarrowest;
+}
+
+QFont fittingFont(const QFont& font, const QString& text, int width) {
+  const int stretch = fittingStretch(width, [&](int s) {
+    QFont f = font;
+    if (s != 100) f.setStretch(s);
+    return QFontMetrics(f).horizontalAdvance(text);
+  });
+  if (stretch == 100) return font;
+  QFont f = font;
+  f.setStretch(stretch);
+  return f;
 }
 
 }  // namespace pelk

@@ -1,5 +1,7 @@
 #pragma once
 // How far a caption's font is narrowed for its text to fit its label.
+#include <QFont>
+#include <QString>
 #include <functional>
 
 namespace pelk {
@@ -11,5 +13,9 @@ namespace pelk {
 // its own, so after the one at 100 the search starts from where the width scales to and takes
 // two or three more instead of up to 25.
 int fittingStretch(int width, const std::function<int(int stretch)>& advance);
+
+// `font` narrowed by fittingStretch for `text` to fit in `width` pixels; `font` itself where it
+// fits as it is.
+QFont fittingFont(const QFont& font, const QString& text, int width);
 
 }  // namespace pelk

@@ -1,7 +1,6 @@
 #include "titlebar.h"
 
 #include <QAbstractButton>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -82,17 +81,7 @@ QRect TitleBar::titleRect() const {
 }
 
 QFont TitleBar::titleFont() const {
-  const QFont asSet = font();
-  const QString title = window()->windowTitle();
-  const int stretch = fittingStretch(titleRect().width(), [&](int s) {
-    QFont f = asSet;
-    if (s != 100) f.setStretch(s);
-    return QFontMetrics(f).horizontalAdvance(title);
-  });
-  if (stretch == 100) return asSet;
-  QFont f = asSet;
-  f.setStretch(stretch);
-  return f;
+  return fittingFont(font(), window()->windowTitle(), titleRect().width());
 }
 
 void TitleBar::paintEvent(QPaintEvent*) {
