@@ -4,6 +4,7 @@
 // title, and a close box only. Dragging the bar moves the window; the close box closes it as
 // the window manager's close does.
 #include <QFont>
+#include <QRgb>
 #include <QStringView>
 #include <QWidget>
 
