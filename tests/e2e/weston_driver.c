@@ -175,6 +175,12 @@ static void place(struct driver *d, int x, int y) {
   weston_compositor_schedule_repaint(d->compositor);
 }
 
+static void left_button(struct driver *d, const struct timespec *now,
+                        enum wl_pointer_button_state state) {
+  notify_button(&d->seat, now, BTN_LEFT, state);
+  notify_pointer_frame(&d->seat);
+}
+
 static void run(struct driver *d, char *line) {
   struct timespec now;
   char path[4096];
@@ -197,16 +203,12 @@ static void run(struct driver *d, char *line) {
     notify_motion_absolute(&d->seat, &now, x, y);
     notify_pointer_frame(&d->seat);
   } else if (strcmp(line, "press") == 0) {
-    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-    notify_pointer_frame(&d->seat);
+    left_button(d, &now, WL_POINTER_BUTTON_STATE_PRESSED);
   } else if (strcmp(line, "release") == 0) {
-    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-    notify_pointer_frame(&d->seat);
+    left_button(d, &now, WL_POINTER_BUTTON_STATE_RELEASED);
   } else if (strcmp(line, "click") == 0) {
-    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-    notify_pointer_frame(&d->seat);
-    notify_button(&d->seat, &now, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-    notify_pointer_frame(&d->seat);
+    left_button(d, &now, WL_POINTER_BUTTON_STATE_PRESSED);
+    left_button(d, &now, WL_POINTER_BUTTON_STATE_RELEASED);
   } else if (sscanf(line, "shot %4095s", path) == 1) {
     shot(d, path);
   } else if (sscanf(line, "state %4095s", path) == 1) {
