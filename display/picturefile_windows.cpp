@@ -26,28 +26,13 @@ HANDLE handleOf(std::intptr_t h) {
 
 PictureFile::PictureFile(const std::string& path) {
   const std::wstring name = textPath(path).wstring();
-  const DWORD attributes =
-      name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
-  const DWORD error = name.empty() ? ERROR_FILE_NOT_FOUND : GetLastError();
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    switch (error) {
-      case ERROR_FILE_NOT_FOUND:
-      case ERROR_PATH_NOT_FOUND:
-      case ERROR_INVALID_NAME:
-      case ERROR_INVALID_DRIVE:
-      case ERROR_BAD_NETPATH:
-      case ERROR_BAD_NET_NAME:
-        opened_ = Opened::kMissing;
-        return;
-      case ERROR_ACCESS_DENIED:
-        opened_ = Opened::kNoPermission;
-        return;
-      default:
-        fault_ = errorText(error);
-        return;
-    }
+  if (name.empty()) {
+    opened_ = Opened::kMissing;  // text that names no file
+    return;
   }
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     opened_ = Opened::kNotRegular;
     return;
   }
@@ -58,6 +43,10 @@ PictureFile::PictureFile(const std::string& path) {
     switch (const DWORD e = GetLastError()) {
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_NETPATH:
+      case ERROR_BAD_NET_NAME:
         opened_ = Opened::kMissing;
         return;
       case ERROR_ACCESS_DENIED:
