@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The Windows build of pelk and its suites under Wine, as CI runs them after ./test.sh
+# (.ci/run); also the one command that makes the Windows packages here:
+#
+#   tools/windows/ci.sh
+#
+# 1. the libraries for Windows (build-deps.sh: built once, then taken from the cache);
+# 2. pelk and its unit and headless tests cross-built in build/windows (Release, -Werror);
+# 3. those suites run under Wine (ctest, the test programs through wine.sh, in a fresh Wine
+#    prefix);
+# 4. the portable zip and the installer in build/windows/packages, made twice and compared
+#    byte for byte;
+# 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh): the build's own
+#    program, the zip's folder as a player unpacks it, and the installer's installed copy.
+# Each step says how long it took; the first failure ends the run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+. "$root/tools/packages.sh"
+pelk_install_packages "${PELK_WINDOWS_PACKAGES[@]}" >&2
+
+say() { echo "pelk windows ci: $*" >&2; }
+step() {
+  local name=$1 t0=$SECONDS
+  shift
+  say "$name ..."
+  "$@"
+  say "$name done: $((SECONDS - t0)) s"
+}
+
+prefix=$("$here/build-deps.sh" | tail -n 1)
+build=$root/build/windows
+packages=$build/packages
+export PELK_WINDOWS_PREFIX=$prefix
+export PELK_WINEPREFIX=$build/wineprefix
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# GCC 12 warns of overlapping copies inside std::string at -O3 where there are none (GCC bug
+# 105329); the Linux presets do not build at -O3.
+configure() {
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw64.cmake" -DPELK_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DPELK_WERROR=ON -DCMAKE_CXX_FLAGS=-Wno-restrict \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" >"$work/configure.log" ||
+    { cat "$work/configure.log" >&2; return 1; }
+}
+suites() {
+  rm -rf "$PELK_WINEPREFIX"
+  "$here/wine.sh" wineboot -i >/dev/null 2>&1  # made once, before the programs race to make it
+  ctest --test-dir "$build" -j"$(nproc)" --timeout 300 --output-on-failure
+}
+twice() {
+  "$here/package.sh" "$build" "$packages"
+  "$here/package.sh" "$build" "$work/again" >/dev/null
+  local f
+  for f in "$packages"/*; do
+    cmp "$f" "$work/again/${f##*/}" || { say "${f##*/} differs when made again"; return 1; }
+  done
+}
+e2e() {
+  local zip setup
+  zip=$(echo "$packages"/pelk-*-windows-x64.zip)
+  setup=$(echo "$packages"/pelk-*-setup.exe)
+  "$root/tests/windows/e2e.sh" "$build/pelk.exe" play
+  "$root/tests/windows/e2e.sh" "$build/pelk.exe" session-end
+  mkdir "$work/unzipped"
+  (cd "$work/unzipped" && unzip -q "$zip")
+  "$root/tests/windows/e2e.sh" "$(echo "$work"/unzipped/pelk-*/pelk.exe)" play
+  "$root/tests/windows/e2e.sh" --installer "$setup" play
+}
+
+step "configure the Windows build" configure
+step "build" cmake --build "$build" -j"$(nproc)"
+step "unit and headless suites under Wine" suites
+step "packages, made twice" twice
+step "end to end under Wine" e2e
+say "all passed; packages: $(cd "$packages" && ls -l | awk 'NR > 1 {print $NF " (" $5 " bytes)"}' | tr '\n' ' ')"
