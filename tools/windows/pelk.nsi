@@ -5,7 +5,9 @@
 ; FILES lists the portable folder's files in order: the macros INSTALL_FILES and
 ; UNINSTALL_FILES (package.sh writes it).
 ; "setup.exe /S" installs without asking (and "uninstall.exe /S" removes it so).
-Unicode true
+; A 64-bit installer for the 64-bit game (it runs where the game does, Wine without its 32-bit half
+; included).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
