@@ -25,10 +25,6 @@ class PosixFiles : public HeadlessDisplay {
     HeadlessDisplay::SetUp();
     setUpDisplay();
   }
-  void TearDown() override {
-    text::setFontFile("");
-    HeadlessDisplay::TearDown();
-  }
   TempDir dir;
   std::string why;
 };
