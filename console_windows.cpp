@@ -23,7 +23,9 @@ void toConsole(std::FILE* file, DWORD stream) {
 struct ConsoleStreams {
   ConsoleStreams() {
     const bool out = handed(STD_OUTPUT_HANDLE), err = handed(STD_ERROR_HANDLE);
-    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // Attached to that console, the program also hears its Ctrl+C, Ctrl+Break and close
+    // (lifecycle_windows.cpp), whether or not its streams were handed elsewhere.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
     if (!out) toConsole(stdout, STD_OUTPUT_HANDLE);
     if (!err) toConsole(stderr, STD_ERROR_HANDLE);
   }
