@@ -2,14 +2,15 @@
 # End-to-end cases of the Windows program under Wine, on an Xvfb screen with evilwm, driven and
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
-#   tests/windows/e2e.sh PELK_EXE play|session-end
+#   tests/windows/e2e.sh PELK_EXE play|session-end|commandline
 #   tests/windows/e2e.sh --installer SETUP_EXE play
 #
 # play: the launcher shows its Korean texts; Space opens the full-screen game; a push-up moves
 #   the COUNT bar; MENU ends the game with status 0 and brings exactly one new launcher, whose
 #   game Escape ends; a second start ends on Escape with status 0; no Wine process of ours is
 #   left. session-end: the end of the session (Wine's wineboot --end-session) during a game ends
-#   the program in order, with status 0.
+#   the program in order, with status 0. commandline: --version and --help print on the
+#   streams the program is handed, with status 0, and an unknown option is refused with status 2.
 # With --installer, the installer first installs silently (/S) for this user, the case plays the
 #   installed copy, and the uninstaller (/S) then removes every file and the Start menu entry.
 # Each case has a Wine prefix of its own. Screenshots of the launcher and the game are kept in
@@ -132,6 +133,17 @@ case "${CASE#wine-}" in
     status_of "$FIRST" 0
     grep -q "ending on the end of the session" "$WORK/pelk.log" ||
       fail "no orderly end: $(cat "$WORK/pelk.log")"
+    ;;
+  commandline)
+    # (Windows ends a printed line with CR LF.)
+    out=$("$WINE" "$PELK" --version 2>"$WORK/err" | tr -d '\r')
+    [ $? -eq 0 ] && [ "$out" = "pelk 1.1" ] && [ ! -s "$WORK/err" ] ||
+      fail "--version printed \"$out\" and \"$(cat "$WORK/err")\""
+    "$WINE" "$PELK" --help | grep -q -- "--version" || fail "--help does not list --version"
+    "$WINE" "$PELK" --no-such-option >"$WORK/out" 2>"$WORK/err"
+    rc=$?
+    [ "$rc" -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && [ ! -s "$WORK/out" ] ||
+      fail "an unknown option: status $rc, stderr \"$(cat "$WORK/err")\""
     ;;
   *) fail "no such case" ;;
 esac

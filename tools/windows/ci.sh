@@ -64,6 +64,7 @@ e2e() {
   setup=$(echo "$packages"/pelk-*-setup.exe)
   "$root/tests/windows/e2e.sh" "$build/pelk.exe" play
   "$root/tests/windows/e2e.sh" "$build/pelk.exe" session-end
+  "$root/tests/windows/e2e.sh" "$build/pelk.exe" commandline
   mkdir "$work/unzipped"
   (cd "$work/unzipped" && unzip -q "$zip")
   "$root/tests/windows/e2e.sh" "$(echo "$work"/unzipped/pelk-*/pelk.exe)" play
