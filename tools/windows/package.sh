@@ -32,13 +32,16 @@ mkdir -p "$dir"
 
 # The program, its Qt plugins (the Windows platform, the native widget style, the launcher's
 # JPEG pictures and its icon), and every DLL they need that the libraries' prefix holds, and
-# theirs in turn; the system's own DLLs are Windows'.
-x86_64-w64-mingw32-strip -o "$dir/pelk.exe" "$build/pelk.exe"
+# theirs in turn; the system's own DLLs are Windows'. All of them without their symbols and
+# debugging sections, which a player has no use for.
+ship() { x86_64-w64-mingw32-strip --strip-unneeded -o "$2" "$1"; }
+ship "$build/pelk.exe" "$dir/pelk.exe"
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll
   imageformats/qico.dll)
 queue=("$dir/pelk.exe")
 for p in "${plugins[@]}"; do
-  install -D -m 644 "$prefix/plugins/$p" "$dir/$p"
+  mkdir -p "$(dirname "$dir/$p")"
+  ship "$prefix/plugins/$p" "$dir/$p"
   queue+=("$dir/$p")
 done
 declare -A shipped
@@ -49,7 +52,7 @@ while [ ${#queue[@]} -gt 0 ]; do
     found=$(find "$prefix/bin" -maxdepth 1 -iname "$dll" -print -quit)
     [ -n "$found" ] && [ -z "${shipped[${found##*/}]:-}" ] || continue
     shipped[${found##*/}]=1
-    install -m 644 "$found" "$dir/"
+    ship "$found" "$dir/${found##*/}"
     queue+=("$dir/${found##*/}")
   done
 done
