@@ -89,8 +89,8 @@ start_x
 if [ -n "$installer" ]; then
   "$WINE" "$installer" /S || fail "the installer failed"
   programs=$("$WINE" cmd /c 'echo %LOCALAPPDATA%\Programs\pelk' 2>/dev/null | tr -d '\r')
-  installed=$(winepath -u "$programs" 2>/dev/null)
-  startmenu=$(winepath -u "$("$WINE" cmd /c 'echo %APPDATA%' | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs\\pelk.lnk")
+  installed=$("$WINE" winepath -u "$programs" 2>/dev/null)
+  startmenu=$("$WINE" winepath -u "$("$WINE" cmd /c 'echo %APPDATA%' | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs\\pelk.lnk")
   [ -f "$installed/pelk.exe" ] || fail "no pelk.exe in $installed after the installation"
   [ -f "$startmenu" ] || fail "no Start menu entry at $startmenu"
   PELK=$installed/pelk.exe

@@ -28,7 +28,9 @@ step() {
   say "$name done: $((SECONDS - t0)) s"
 }
 
-prefix=$("$here/build-deps.sh" | tail -n 1)
+# PELK_JOBS: how many jobs the builds and the suites run at once (default: every processor).
+jobs=${PELK_JOBS:-$(nproc)}
+prefix=$("$here/build-deps.sh" -j"$jobs" | tail -n 1)
 build=$root/build/windows
 packages=$build/packages
 export PELK_WINDOWS_PREFIX=$prefix
@@ -48,7 +50,7 @@ configure() {
 suites() {
   rm -rf "$PELK_WINEPREFIX"
   "$here/wine.sh" wineboot -i >/dev/null 2>&1  # made once, before the programs race to make it
-  ctest --test-dir "$build" -j"$(nproc)" --timeout 300 --output-on-failure
+  ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure
 }
 twice() {
   "$here/package.sh" "$build" "$packages"
@@ -72,7 +74,7 @@ e2e() {
 }
 
 step "configure the Windows build" configure
-step "build" cmake --build "$build" -j"$(nproc)"
+step "build" cmake --build "$build" -j"$jobs"
 step "unit and headless suites under Wine" suites
 step "packages, made twice" twice
 step "end to end under Wine" e2e
