@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/pathtext.h"
 #include "platform/picture.h"
+#include "pointer.h"
 #include "presenter.h"
 #include "spawn.h"
 #include "windowmode.h"
@@ -56,6 +58,7 @@ class SdlWindow : public Window {
     SDL_RaiseWindow(w_);
   }
   void Close() override {
+    passScreenToNextLauncher(w_);  // the launcher of the next game opens where this one was
     SDL_HideWindow(w_);
     open_ = false;
   }
@@ -74,6 +77,12 @@ class SdlWindow : public Window {
   GameViewEvents& events_;
   bool open_ = false;
 };
+
+// SDL's video driver is its Wayland one.
+bool onWayland() {
+  const char* video = SDL_GetCurrentVideoDriver();
+  return video != nullptr && std::string_view(video) == "wayland";
+}
 
 // Mouse buttons as the game view's handlers number them.
 int buttonOf(Uint8 sdlButton) {
@@ -117,8 +126,37 @@ struct DesktopSystem::Private {
 
   // Alt+Enter took the game window out of full screen.
   bool windowed = false;
+  // An odd number of Alt+Enter in this pass: the other mode is asked for. However many come in
+  // one pass, the mode changes at most once, after the pass's events.
+  bool toggleAsked = false;
   bool cursorWanted = true;  // as the game last asked through ShowCursor
   int cursorShown = -1;      // as last set on SDL, -1 before the first
+
+  // Where the pointer was when the program started, where the window system says. SDL reports
+  // a pointer that has stayed there as moving when a window appears under it or changes its
+  // place; none of that is a move of the player's, and the cursor square stays where the game
+  // put it until the pointer has been somewhere else.
+  std::optional<SDL_Point> pointerAtStart = pointerOnScreen();
+  bool pointerMoved = false;
+
+  bool playerMovedPointer() {
+    if (!pointerMoved) {
+      const std::optional<SDL_Point> now = pointerOnScreen();
+      pointerMoved =
+          !pointerAtStart || !now || now->x != pointerAtStart->x || now->y != pointerAtStart->y;
+    }
+    return pointerMoved;
+  }
+
+  // A move of the pointer over the game window, at (x, y) in window coordinates.
+  void pointerMovedTo(Uint32 buttons, Sint32 x, Sint32 y) {
+    if (playerMovedPointer()) {
+      const FramePoint at = onFrame(x, y);
+      game->events().pointerMoved(buttonsOf(buttons), shiftOf(SDL_GetModState()),
+                                  static_cast<float>(at.x), static_cast<float>(at.y));
+    }
+    updateCursor();
+  }
 
   void toggleWindowed() {
     if (game == nullptr) return;
@@ -205,10 +243,7 @@ int DesktopSystem::DoEvents() {
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (e.motion.windowID == g->id()) {
-            const FramePoint at = p_->onFrame(e.motion.x, e.motion.y);
-            g->events().pointerMoved(buttonsOf(e.motion.state), shiftOf(SDL_GetModState()),
-                                     static_cast<float>(at.x), static_cast<float>(at.y));
-            p_->updateCursor();
+            p_->pointerMovedTo(e.motion.state, e.motion.x, e.motion.y);
           }
           break;
         case SDL_MOUSEBUTTONDOWN:
@@ -221,7 +256,7 @@ int DesktopSystem::DoEvents() {
         case SDL_KEYDOWN:
           // Beside the key scan, which still sees both keys: Alt+Enter toggles a window.
           if (e.key.windowID == g->id() && isWindowToggle(e.key) && g->presented()) {
-            p_->toggleWindowed();
+            p_->toggleAsked = !p_->toggleAsked;
           }
           break;
         case SDL_WINDOWEVENT:
@@ -240,6 +275,10 @@ int DesktopSystem::DoEvents() {
           break;
       }
     }
+    if (p_->toggleAsked) {
+      p_->toggleAsked = false;
+      p_->toggleWindowed();
+    }
     p_->keepKeyboard();
   }
   int open = 0;
@@ -252,11 +291,20 @@ int DesktopSystem::DoEvents() {
 
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
   if (!initSdl()) return nullptr;
-  // Made full screen already, so that it maps covering the screen rather than at 640 x 480
-  // first.
-  SDL_Window* w = SDL_CreateWindow(
-      "Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenW, kScreenH,
-      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Made full screen already, and in the place and at the size it has in full screen on the
+  // monitor that holds most of the launcher: the window manager then maps it there at once,
+  // where from a window of another size or place it would move it and resize it after mapping
+  // it, showing for a moment whatever the window held (the screen under its first place, moved
+  // along) and a frame drawn for the size before.
+  SDL_Rect screen{0, 0, kScreenW, kScreenH};
+  if (SDL_GetDisplayBounds(launcherDisplay(), &screen) != 0) {
+    warn(std::string("SDL: ") + SDL_GetError());
+  }
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (onWayland() && choosePresenter().kind == PresenterKind::kCpu) {
+    flags |= shmPresenterWindowFlags();
+  }
+  SDL_Window* w = SDL_CreateWindow("Form1", screen.x, screen.y, screen.w, screen.h, flags);
   if (w == nullptr) {
     warn(std::string("SDL_CreateWindow: ") + SDL_GetError());
     return nullptr;
@@ -270,12 +318,6 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
   if (w == nullptr) fail("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
-  // SDL's wayland driver gives a window no surface of its own to draw into: there the frames go
-  // through a renderer, a software GL one where there is no other.
-  const char* video = SDL_GetCurrentVideoDriver();
-  if (!choice.forced && video != nullptr && std::string_view(video) == "wayland") {
-    return createGpuPresenter(w, true, false);
-  }
   if (choice.kind == PresenterKind::kGpu) {
     // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
     // gives way to the CPU presenter.
@@ -286,7 +328,16 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
       warn(std::string("no GPU presenter (") + e.what() + "); presenting on the CPU");
     }
   }
-  return createCpuPresenter(w);
+  if (!onWayland()) return createCpuPresenter(w);
+  // SDL's wayland driver gives a window no surface of its own: the CPU's frames go into shared
+  // memory there, or, unforced, through a renderer where the compositor takes none.
+  if (choice.forced) return createShmPresenter(w);
+  try {
+    return createShmPresenter(w);
+  } catch (const PlatformError& e) {
+    warn(std::string("no shared-memory presenter (") + e.what() + "); presenting through SDL");
+  }
+  return createGpuPresenter(w, true, false);
 }
 
 bool DesktopSystem::keyboardAvailable() {

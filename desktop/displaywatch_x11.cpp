@@ -29,7 +29,9 @@ void watchDisplayConnection() {
 }
 
 int displayConnection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  // Only a GUI application has a display connection (a plain QCoreApplication has none).
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (x11 == nullptr || x11->display() == nullptr) return -1;
   return ConnectionNumber(x11->display());
 }

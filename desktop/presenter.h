@@ -2,8 +2,10 @@
 // The desktop's ways of showing the game's frames on an SDL window in full screen:
 // - GPU: a streaming texture drawn by an accelerated SDL renderer, nearest scaling;
 // - CPU: the frame scaled nearest-neighbour straight into the window's own surface, with no
-//   renderer and no GL at all, for desktops without a hardware renderer.
-// Both draw the frame into the window's letterbox (platform/picture.h) with the same pixels, so
+//   renderer and no GL at all, for desktops without a hardware renderer;
+// - shared memory (Wayland): the CPU presenter's job where SDL gives a window no surface of its
+//   own, the frame scaled into shared-memory buffers committed on a surface of the presenter's.
+// All draw the frame into the window's letterbox (platform/picture.h) with the same pixels, so
 // the pointer maps onto the frame the same way whichever presents.
 #include <SDL.h>
 
@@ -48,6 +50,18 @@ std::unique_ptr<FramePresenter> createGpuPresenter(SDL_Window* window, bool allo
 // the last one are scaled and sent (all of them after the window was exposed). Throws
 // PlatformError when it cannot be set up.
 std::unique_ptr<FramePresenter> createCpuPresenter(SDL_Window* window);
+
+// The shared-memory presenter on `window`, a window of SDL's Wayland driver: desktop full
+// screen; the frame scaled into wl_shm buffers of the window's size in pixels on a subsurface
+// covering the window, only the rows that changed since the last frame damaged; never waits for
+// the compositor (a frame is dropped while it holds every buffer). Throws PlatformError when it
+// cannot be set up (not a Wayland window, no wl_shm or wl_subcompositor).
+std::unique_ptr<FramePresenter> createShmPresenter(SDL_Window* window);
+
+// Flags for a game window on SDL's Wayland driver that the shared-memory presenter will show:
+// SDL_WINDOW_ALLOW_HIGHDPI where every display's scale is a whole number (the buffers then have
+// the output's own pixels), none otherwise. Needs SDL's video up.
+Uint32 shmPresenterWindowFlags();
 
 // An SDL surface's pixel format as the scaler takes it.
 PixelLayout layoutOf(const SDL_PixelFormat& format);

@@ -400,10 +400,27 @@ void Opener::paintEvent(QPaintEvent*) {
   p.drawPixmap(0, 0, background_);
 }
 
+namespace {
+
+// The screen a launcher first opens on: the one the game before it was on, which that game's
+// program names in PELK_LAUNCHER_SCREEN for the program it starts (desktop/windowmode.h), or
+// else `fallback`. The name is for this launcher only: it is dropped once read.
+QScreen* firstScreen(QScreen* fallback) {
+  const QString name = qEnvironmentVariable("PELK_LAUNCHER_SCREEN");
+  if (name.isEmpty()) return fallback;
+  qunsetenv("PELK_LAUNCHER_SCREEN");
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->name() == name) return screen;
+  }
+  return fallback;
+}
+
+}  // namespace
+
 void Opener::showEvent(QShowEvent* event) {
   if (!centred_ && !event->spontaneous()) {
     centred_ = true;
-    if (QScreen* screen = this->screen()) {
+    if (QScreen* screen = firstScreen(this->screen())) {
       setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                       screen->availableGeometry()));
     }

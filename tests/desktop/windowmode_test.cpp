@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace pelk {
 namespace {
@@ -59,6 +60,67 @@ TEST(WindowMode, AltEnterTogglesAndNothingElseDoes) {
   // Held down, the keys toggle once; letting go does nothing.
   EXPECT_FALSE(isWindowToggle(key(SDL_SCANCODE_RETURN, KMOD_LALT, 1)));
   EXPECT_FALSE(isWindowToggle(key(SDL_SCANCODE_RETURN, KMOD_LALT, 0, SDL_KEYUP)));
+}
+
+// Two monitors side by side, of different sizes, tops aligned, and a third to the left of the
+// primary (negative coordinates).
+const std::vector<SDL_Rect> kMonitors = {
+    {0, 0, 1280, 1024}, {1280, 0, 1920, 1080}, {-1920, 0, 1920, 1200}};
+
+TEST(WindowMode, TheDisplayHoldingMostOfAWindowIsTheOneWithTheLargestPart) {
+  struct Case {
+    SDL_Rect window;
+    int display;
+    const char* what;
+  } const cases[] = {
+      {{477, 432, 326, 160}, 0, "wholly on the primary"},
+      {{2000, 400, 326, 160}, 1, "wholly on the right"},
+      {{-500, 100, 326, 160}, 2, "wholly on the left, at negative x"},
+      {{1150, 400, 326, 160}, 1, "across the boundary, 196 of its 326 columns on the right"},
+      {{1000, 400, 326, 160}, 0, "across the boundary, 280 columns on the primary"},
+      {{1117, 400, 326, 160}, 0, "exactly half on each: the first"},
+      // Its middle over the primary, but the primary ends at row 1024 and the right at 1080.
+      {{940, 855, 652, 320}, 1, "off the shorter monitor's bottom"},
+      {{-100, 900, 300, 200}, 0, "200 x 124 pixels on the primary, 100 x 200 on the left"},
+      {{0, 1024, 1280, 56}, -1, "below the primary, beside the right: on none"},
+      {{1280, 1080, 100, 100}, -1, "touching the right's corner"},
+      {{4000, 0, 100, 100}, -1, "beyond every monitor"},
+      {{100, 100, 0, 0}, -1, "empty"},
+      {{INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX}, 2, "over all three: the largest"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(displayHoldingMost(c.window, kMonitors), c.display) << c.what;
+  EXPECT_EQ(displayHoldingMost({0, 0, 100, 100}, {}), -1);
+}
+
+TEST(WindowMode, QtsPixelsBecomeTheWindowSystemsFromTheScreensCorner) {
+  struct Case {
+    SDL_Rect logical;
+    SDL_Point corner;
+    double ratio;
+    SDL_Rect device;
+  } const cases[] = {
+      {{477, 432, 326, 160}, {0, 0}, 1, {477, 432, 326, 160}},
+      {{1640, 50, 326, 160}, {1280, 0}, 1, {1640, 50, 326, 160}},
+      // Twice the pixels: the distances from the screen's corner double, not the coordinates.
+      {{1640, 50, 326, 160}, {1280, 0}, 2, {2000, 100, 652, 320}},
+      {{470, 427, 326, 160}, {0, 0}, 2, {940, 854, 652, 320}},
+      {{-1000, 10, 326, 160}, {-1920, 0}, 2, {-80, 20, 652, 320}},
+      // One and a half: each edge rounded on its own, so that windows side by side still touch.
+      {{101, 0, 101, 1}, {0, 0}, 1.5, {152, 0, 151, 2}},
+      {{202, 0, 101, 1}, {0, 0}, 1.5, {303, 0, 151, 2}},
+      {{INT_MAX, INT_MIN, INT_MAX, INT_MAX},
+       {INT_MIN, INT_MAX},
+       2,
+       {INT_MAX, INT_MIN, 0, 0}},  // clamped
+  };
+  for (const Case& c : cases) {
+    const SDL_Rect d = devicePixels(c.logical, c.corner, c.ratio);
+    EXPECT_EQ(d.x, c.device.x) << c.logical.x << "," << c.logical.y << " x" << c.ratio;
+    EXPECT_EQ(d.y, c.device.y) << c.logical.x << "," << c.logical.y << " x" << c.ratio;
+    EXPECT_EQ(d.w, c.device.w) << c.logical.x << "," << c.logical.y << " x" << c.ratio;
+    EXPECT_EQ(d.h, c.device.h) << c.logical.x << "," << c.logical.y << " x" << c.ratio;
+  }
 }
 
 }  // namespace

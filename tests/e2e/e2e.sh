@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end cases of playing: the launcher, a game from start to its end, and the ways out.
 #
-#   e2e.sh PELK_BINARY CASE
+#   e2e.sh PELK_BINARY CASE PELK_XCHECK
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
+XCHECK=$3
 
 start_x
 start_pelk
@@ -54,16 +55,19 @@ case "$CASE" in
     set_text 152 44 "300"
     start_game
     prepare_pushups
-    pushup picture_at clear.bmp 101 140
+    picture_load clear.bmp
+    hold Right "the sprite's first pose" sprite_is "$POSE1"
+    hold Left "the clear picture" picture_seen clear.bmp 101 140
     expect_relaunched
     ;;
   fail)
     set_text 140 20 "300"
+    picture_load fail.bmp
     click_at 232 24
     xdotool mousemove 20 440
-    # The time runs out in the first pass: the fail picture from the second frame on.
-    wait_for "$WAIT_START" "the game view" game_visible
-    wait_for "$WAIT" "the fail picture" shows picture_at fail.bmp 101 140
+    # The time runs out in the first pass: the fail picture from the second frame on, for
+    # two and a half seconds.
+    wait_for "$WAIT_START" "the fail picture" picture_seen fail.bmp 101 140 "$WAIT_START"
     expect_relaunched
     ;;
   hotspot)

@@ -69,7 +69,9 @@ case "$CASE" in
     set_text 152 44 "300"
     play
     prepare_pushups
-    pushup picture_at clear.bmp 101 140
+    picture_load clear.bmp
+    hold Right "the sprite's first pose" sprite_is "$POSE1"
+    hold Left "the clear picture" picture_seen clear.bmp 101 140
     ;;
   fail)
     set_text 140 20 "300"

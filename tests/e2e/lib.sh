@@ -361,19 +361,26 @@ pushup() {
   fi
 }
 
-# A picture of gamedata/images is on the screen at (X, Y): a few of its pixels, as RGB565 shows
-# them. The pixels of each picture are read from its file once.
+# picture_seen PICTURE X Y [SECONDS]: a picture of gamedata/images is on the screen at (X, Y): a
+# few of its pixels, as RGB565 shows them. Watches the screen (pelk-xcheck seen) for up to SECONDS
+# (default $WAIT) and is true as soon as one screenshot shows the picture, so that a picture the
+# game shows for a moment only is caught on a busy machine too, where screenshots taken one by one
+# can miss it.
 declare -A PICTURE_SAMPLES
-picture_at() {
-  local file ix iy r g b
-  if [ -z "${PICTURE_SAMPLES[$1]:-}" ]; then
-    file=$(dirname "$PELK")/gamedata/images/$1
-    PICTURE_SAMPLES[$1]=$(picture_samples "$file")
-  fi
+picture_seen() {
+  local ix iy r g b args=()
+  picture_load "$1"
   while read -r ix iy r g b; do
     ((r < 8 && g < 4 && b < 8)) && continue  # the key colour: not drawn
-    pixel_is $(($2 + ix)) $(($3 + iy)) "$r" "$g" "$b" 9 "$1" || return 1
+    args+=($(($2 + ix)) $(($3 + iy)) "$r" "$g" "$b")
   done <<<"${PICTURE_SAMPLES[$1]}"
+  SEEN="$1: $("$XCHECK" seen "${4:-$WAIT}" 9 "${args[@]}" 2>&1)"
+}
+# picture_load PICTURE: reads the pixels picture_seen looks for, once; a case loads a picture the
+# game shows only for a moment before it can appear.
+picture_load() {
+  [ -n "${PICTURE_SAMPLES[$1]:-}" ] ||
+    PICTURE_SAMPLES[$1]=$(picture_samples "$(dirname "$PELK")/gamedata/images/$1")
 }
 # "x y r g b" lines of a picture file at 3/10, 1/2 and 7/10 of its width and height.
 picture_samples() {
@@ -445,4 +452,139 @@ descriptors_are() {
   got=$(descriptors "$1")
   SEEN="process $1 holds: $(tr '\n' ' ' <<<"$got")"
   [ "$got" = "$2" ]
+}
+
+# Where the game puts its frame on the screen, for a script that sets GEOMETRY (pelk-geometry, the
+# game's own arithmetic): the game window's place, the frame's letterbox in it, and the screen
+# pixels that show a frame pixel.
+# The game window's place on the screen and where the frame lands in it: GX GY GW GH, and the
+# letterbox BX BY (offsets inside the window) and S (screen pixels per frame pixel).
+game_geometry() {
+  local info
+  GID=$(game_window)
+  [ -n "$GID" ] || return 1
+  info=$(xwininfo -id "$GID" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  GX=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  GY=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  GW=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+  GH=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+  # shellcheck disable=SC2034 # BX and BY are for the scripts that source this file
+  read -r BX BY _ _ S <<<"$("$GEOMETRY" "$GW" "$GH")"
+}
+# window_is W H X Y: the game window is mapped there; the letterbox is known from then on.
+window_is() {
+  game_geometry || { SEEN="no game window mapped"; return 1; }
+  SEEN="game window ${GW}x$GH+$GX+$GY"
+  ((GW == $1 && GH == $2 && GX == $3 && GY == $4))
+}
+# Screen coordinates of frame pixels, as the game maps them: the middle of the screen pixels
+# showing frame column (row) F, and the first of them (the pointer there is on F, one pixel
+# before it is not).
+shown() { read -r FIRST_X FIRST_Y MID_X MID_Y <<<"$("$GEOMETRY" "$GW" "$GH" "$1" "$2")"; }
+mid_x() { shown "$1" 0 && echo $((GX + MID_X)); }
+mid_y() { shown 0 "$1" && echo $((GY + MID_Y)); }
+first_x() { shown "$1" 0 && echo $((GX + FIRST_X)); }
+first_y() { shown 0 "$1" && echo $((GY + FIRST_Y)); }
+
+# The game's frame is in the letterbox: the COUNT gauge's outline and both bars, at frame pixels.
+frame_in_box() {
+  shot
+  pixel_is "$(mid_x 512)" "$(mid_y 200)" 0 0 0 6 "COUNT gauge outline" &&
+    pixel_is "$(mid_x 537)" "$(mid_y 200)" 0 255 189 8 "COUNT bar" &&
+    pixel_is "$(mid_x 597)" "$(mid_y 200)" 198 24 82 8 "TIME bar"
+}
+# shows_mode W H X Y WHAT: the game window takes that place and shows the frame in its letterbox.
+shows_mode() {
+  wait_for "$WAIT" "the game window at $1x$2+$3+$4 ($5)" window_is "$1" "$2" "$3" "$4"
+  wait_for "$WAIT" "the frame in the letterbox ($5)" frame_in_box
+}
+# The pointer put on the first screen pixel of frame pixel (FX, FY) brings the cursor square's
+# top-left corner exactly there: its outline on column FX and row FY, its filling from FX + 1 and
+# FY + 1 on.
+square_at() {
+  shot
+  cursor_at "$(mid_x $(($1 + 1)))" "$(mid_y $(($2 + 1)))" &&
+    cursor_at "$(mid_x $(($1 + 8)))" "$(mid_y $(($2 + 8)))" || return 1
+  cursor_at "$(mid_x "$1")" "$(mid_y $(($2 + 1)))" && SEEN="the filling on column $1" && return 1
+  cursor_at "$(mid_x $(($1 + 1)))" "$(mid_y "$2")" && SEEN="the filling on row $2" && return 1
+  return 0
+}
+point_at_frame() {
+  xdotool mousemove "$(first_x "$1")" "$(first_y "$2")"
+  wait_for "$WAIT" "the cursor square's corner at frame pixel ($1,$2) (${S}x)" square_at "$1" "$2"
+}
+
+# two_monitors LEFT RIGHT (each WxH), before start_x: the X screen is two monitors side by side,
+# LEFT at the origin (the primary) and RIGHT beside it, their tops aligned; sets SIZE to the
+# screen that holds both, and MONITOR1 and MONITOR2 to "W H X Y" of each.
+# SDL reads RandR's outputs and CRTCs, Qt its monitors. Xvfb has a single CRTC, and SDL sees a
+# Xinerama screen as one display; Xorg with its dummy video driver has an output and a CRTC for
+# each monitor, which both see. That server stands in for Xvfb on PATH (the arguments start_x
+# gives Xvfb are not its own); under root it runs as nobody, and so takes no virtual console.
+# Needs xserver-xorg-core and xserver-xorg-video-dummy.
+two_monitors() {
+  local dir=$WORK/xorg lw lh rw rh
+  [ -x /usr/lib/xorg/Xorg ] && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    fail "two monitors need xserver-xorg-core and xserver-xorg-video-dummy"
+  IFS=x read -r lw lh <<<"$1"
+  IFS=x read -r rw rh <<<"$2"
+  SIZE=$((lw + rw))x$((lh > rh ? lh : rh))
+  # shellcheck disable=SC2034 # for the script
+  MONITOR1="$lw $lh 0 0" MONITOR2="$rw $rh $lw 0"
+  mkdir -p "$dir/bin" "$dir/conf.d"
+  # The server reads its settings and writes its log there.
+  chmod 711 "$WORK" && chmod 777 "$dir" && chmod 755 "$dir/conf.d"
+  {
+    echo 'Section "ServerFlags"'
+    echo '  Option "AutoAddDevices" "false"'
+    echo '  Option "AutoAddGPU" "false"'
+    echo 'EndSection'
+    echo 'Section "Device"'
+    echo '  Identifier "card"'
+    echo '  Driver "dummy"'
+    echo "  VideoRam $((${SIZE%x*} * ${SIZE#*x} * 4 / 1024 + 4096))"
+    echo '  DacSpeed 2000'
+    echo '  Option "Monitor-DUMMY0" "left"'
+    echo '  Option "Monitor-DUMMY1" "right"'
+    echo 'EndSection'
+    monitor_section left "$lw" "$lh" 0
+    monitor_section right "$rw" "$rh" "$lw"
+    echo 'Section "Screen"'
+    echo '  Identifier "screen"'
+    echo '  Device "card"'
+    echo '  Monitor "left"'
+    echo '  DefaultDepth 24'
+    echo '  SubSection "Display"'
+    echo "    Virtual ${SIZE%x*} ${SIZE#*x}"
+    echo '  EndSubSection'
+    echo 'EndSection'
+  } >"$dir/xorg.conf"
+  chmod 644 "$dir/xorg.conf"
+  local as=""
+  [ "$(id -u)" -eq 0 ] && as="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  {
+    echo '#!/bin/bash'
+    printf 'exec %s /usr/lib/xorg/Xorg -displayfd 3 -config %q -configdir %q -logfile %q' \
+      "$as" "$dir/xorg.conf" "$dir/conf.d" "$dir/xorg.log"
+    echo ' -noreset -nolisten tcp -novtswitch -keeptty'
+  } >"$dir/bin/Xvfb"
+  chmod 755 "$dir/bin/Xvfb"
+  PATH=$dir/bin:$PATH
+}
+# monitor_section NAME W H X: a Monitor section for the output at X, 0, with its one mode (60 Hz;
+# the dummy driver shows any timing).
+monitor_section() {
+  local clock=$((($2 + 160) * ($3 + 30) * 60 / 1000))  # kHz
+  echo 'Section "Monitor"'
+  echo "  Identifier \"$1\""
+  echo '  HorizSync 1-1000'
+  echo '  VertRefresh 1-1000'
+  printf '  Modeline "%dx%d" %d.%03d %d %d %d %d %d %d %d %d\n' "$2" "$3" $((clock / 1000)) \
+    $((clock % 1000)) "$2" $(($2 + 8)) $(($2 + 16)) $(($2 + 160)) "$3" $(($3 + 1)) $(($3 + 2)) \
+    $(($3 + 30))
+  echo "  Option \"PreferredMode\" \"$2x$3\""
+  echo "  Option \"Position\" \"$4 0\""
+  echo '  Option "Enable" "true"'
+  echo 'EndSection'
 }

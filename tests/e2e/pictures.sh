@@ -69,6 +69,8 @@ peak_mb() { awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$FIRST/status" 2>/dev/
 
 start_x
 start_pelk
+# No time passes in the game: it stays on the screen however long a busy machine takes to see it.
+set_text 140 20 "0"
 click_at 232 24
 clicked=$(now_ms)
 if [ "${WANT[$CASE]}" = box ]; then
@@ -83,7 +85,7 @@ else
   box_shown && fail "the picture box showed"
 fi
 peak=$(peak_mb)
-[ -n "$peak" ] || fail "cannot read the program's peak memory"
+[ -n "$peak" ] || fail "cannot read the program's peak memory: $(alive "$FIRST" && echo "no VmHWM" || echo "the program ended")"
 ((peak <= PEAK_MB)) || fail "peak memory $peak MB, more than $PEAK_MB MB"
 log "peak memory $peak MB"
 log passed

@@ -13,42 +13,6 @@ E2E_SIZE=1440x1200
 . "$(dirname "$0")/lib.sh" "$1" "windowed-$2"
 export PELK_PRESENTER=$2
 
-# The game window's place on the screen and where the frame lands in it: GX GY GW GH, and the
-# letterbox BX BY (offsets inside the window) and S (screen pixels per frame pixel).
-game_geometry() {
-  local info
-  GID=$(game_window)
-  [ -n "$GID" ] || return 1
-  info=$(xwininfo -id "$GID" 2>/dev/null) || return 1
-  grep -q 'Map State: IsViewable' <<<"$info" || return 1
-  GX=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  GY=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  GW=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-  GH=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-  read -r BX BY _ _ S <<<"$("$GEOMETRY" "$GW" "$GH")"
-}
-# window_is W H X Y: the game window is mapped there; the letterbox is known from then on.
-window_is() {
-  game_geometry || { SEEN="no game window mapped"; return 1; }
-  SEEN="game window ${GW}x$GH+$GX+$GY"
-  ((GW == $1 && GH == $2 && GX == $3 && GY == $4))
-}
-# Screen coordinates of frame pixels, as the game maps them: the middle of the screen pixels
-# showing frame column (row) F, and the first of them (the pointer there is on F, one pixel
-# before it is not).
-shown() { read -r FIRST_X FIRST_Y MID_X MID_Y <<<"$("$GEOMETRY" "$GW" "$GH" "$1" "$2")"; }
-mid_x() { shown "$1" 0 && echo $((GX + MID_X)); }
-mid_y() { shown 0 "$1" && echo $((GY + MID_Y)); }
-first_x() { shown "$1" 0 && echo $((GX + FIRST_X)); }
-first_y() { shown 0 "$1" && echo $((GY + FIRST_Y)); }
-
-# The game's frame is in the letterbox: the COUNT gauge's outline and both bars, at frame pixels.
-frame_in_box() {
-  shot
-  pixel_is "$(mid_x 512)" "$(mid_y 200)" 0 0 0 6 "COUNT gauge outline" &&
-    pixel_is "$(mid_x 537)" "$(mid_y 200)" 0 255 189 8 "COUNT bar" &&
-    pixel_is "$(mid_x 597)" "$(mid_y 200)" 198 24 82 8 "TIME bar"
-}
 # The window's borders beside (or above and below) the picture are black.
 borders_black() {
   shot
@@ -59,26 +23,6 @@ borders_black() {
     pixel_is $((GX + GW / 2)) $((GY + BY / 2)) 0 0 0 2 "top border" &&
       pixel_is $((GX + GW / 2)) $((GY + GH - 1 - BY / 2)) 0 0 0 2 "bottom border"
   fi
-}
-# shows_mode W H X Y WHAT: the game window takes that place and shows the frame in its letterbox.
-shows_mode() {
-  wait_for "$WAIT" "the game window at $1x$2+$3+$4 ($5)" window_is "$1" "$2" "$3" "$4"
-  wait_for "$WAIT" "the frame in the letterbox ($5)" frame_in_box
-}
-# The pointer put on the first screen pixel of frame pixel (FX, FY) brings the cursor square's
-# top-left corner exactly there: its outline on column FX and row FY, its filling from FX + 1 and
-# FY + 1 on.
-square_at() {
-  shot
-  cursor_at "$(mid_x $(($1 + 1)))" "$(mid_y $(($2 + 1)))" &&
-    cursor_at "$(mid_x $(($1 + 8)))" "$(mid_y $(($2 + 8)))" || return 1
-  cursor_at "$(mid_x "$1")" "$(mid_y $(($2 + 1)))" && SEEN="the filling on column $1" && return 1
-  cursor_at "$(mid_x $(($1 + 1)))" "$(mid_y "$2")" && SEEN="the filling on row $2" && return 1
-  return 0
-}
-point_at_frame() {
-  xdotool mousemove "$(first_x "$1")" "$(first_y "$2")"
-  wait_for "$WAIT" "the cursor square's corner at frame pixel ($1,$2) (${S}x)" square_at "$1" "$2"
 }
 # A left click on the screen pixel just outside the hot spot does nothing: after it the game
 # still runs and follows the pointer.
