@@ -1,28 +1,125 @@
 // pelk: reads its command line, opens the launcher; the launcher opens the game view, which
-// plays the whole game.
+// plays the whole game. With a recording to play, the game view opens at once instead.
 #include <QApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "desktop/desktop.h"
 #include "desktop/lifecycle.h"
 #include "game/game.h"
 #include "launcher/browser.h"
 #include "launcher/commandline.h"
+#include "launcher/fontsetup.h"
 #include "launcher/opener.h"
 #include "opendisplay.h"
+#include "platform/pathtext.h"
+#include "record/player.h"
+#include "record/recorder.h"
+#include "recordfile.h"
+#include "tools/replayscript/printable.h"
+#include "tools/replayscript/recording.h"
+
+namespace {
+
+// The recording being made, for an end that only exit() reaches.
+pelk::Recorder* recorder = nullptr;
+
+int refuse(const std::string& line) {
+  std::fprintf(stderr, "pelk: %s\n", pelk::printable(line).c_str());
+  return 2;
+}
+
+// The launcher, and the game it opens; `system` is what the game sees.
+int launcher(QApplication& app, pelk::System& system, pelk::Recorder* recording) {
+  pelk::setSystem(&system);
+  pelk::Opener opener;
+  pelk::GameView game(opener);
+  if (recording != nullptr) recording->watch(game.st);
+  opener.setGameView(&game);
+  const auto browser = pelk::watchBrowser([&opener] { opener.homePageNotOpened(); });
+  opener.show();
+  return app.exec();
+}
+
+int record(const std::string& file, int& argc, char** argv) {
+  pelk::FontSetup fonts;  // as for a game that is not recorded
+  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
+  fonts.wait();
+  pelk::RecordingFile sink(file);
+  std::string error;
+  if (!sink.open(error)) return refuse("cannot record into " + file + ": " + error);
+  pelk::installLifecycle();
+  pelk::DesktopSystem desktop;
+  pelk::Recorder recording(desktop, sink);
+  recording.afterGameWindow([&recording] { pelk::recordOnDisplayLoss(recording); });
+  // A library that ends the program with exit() (the toolkit, when its display connection
+  // breaks) passes here before the desktop's own handler ends it at once.
+  recorder = &recording;
+  std::atexit([] {
+    if (recorder != nullptr) recorder->stopFromOutside(pelk::GameEnd::LostDisplay);
+  });
+  // A termination signal whose orderly end never comes (the game's thread is stuck) still
+  // leaves the game recorded up to its last whole pass.
+  pelk::beforeEndingAtOnce([&recording] { recording.stopFromOutside(pelk::GameEnd::Signal); });
+  const int status = launcher(*app, recording, &recording);
+  pelk::beforeEndingAtOnce({});
+  recorder = nullptr;
+  return status;
+}
+
+int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** argv) {
+  // Read whole before anything shows: a recording that is not whole plays no part of a game.
+  std::ifstream in(pelk::textPath(path), std::ios::binary);
+  if (!in) return refuse("cannot open " + path + ": " + std::strerror(errno));
+  try {
+    pelk::checkRecording(in);
+  } catch (const pelk::ScriptError& e) {
+    return refuse(path + ": " + e.message());
+  }
+  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
+  pelk::installLifecycle();
+  pelk::DesktopSystem desktop;
+  std::ifstream again(pelk::textPath(path), std::ios::binary);
+  try {
+    pelk::Player player(desktop, again, pace);
+    pelk::setSystem(&player);
+    pelk::GameView game(player);
+    player.watch(game.st);
+    game.Show();                          // the whole game; its end ends the program
+  } catch (const pelk::ScriptError& e) {  // the file changed since it was read
+    return refuse(path + ": " + e.message());
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // --help, --version and refused command lines are answered before a display is opened.
   const pelk::CommandLine command = pelk::parseCommandLine(pelk::argumentList(argc, argv));
-  if (command.action != pelk::CommandLine::Action::Play) return pelk::answer(command);
+  using Action = pelk::CommandLine::Action;
+  switch (command.action) {
+    case Action::Record:
+      return record(command.file, argc, argv);
+    case Action::PlayRecording:
+      return play(command.file, pelk::Player::Pace::Paced, argc, argv);
+    case Action::Timedemo:
+      return play(command.file, pelk::Player::Pace::Unpaced, argc, argv);
+    case Action::Play:
+      break;
+    default:
+      return pelk::answer(command);
+  }
 
+  // The font configuration is read beside the application object's start (fontsetup.h).
+  pelk::FontSetup fonts;
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
+  fonts.wait();
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
-  pelk::setSystem(&desktop);
-  pelk::Opener opener;
-  pelk::GameView game(opener);
-  opener.setGameView(&game);
-  const auto browser = pelk::watchBrowser([&opener] { opener.homePageNotOpened(); });
-  opener.show();
-  return app->exec();
+  return launcher(*app, desktop, nullptr);
 }

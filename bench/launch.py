@@ -7,16 +7,24 @@ measured beside the others on the same machine state.
     bench/launch.py [--runs N] [--size WxH] [--no-relaunch] PROGRAM [PROGRAM ...]
 
 Each PROGRAM is a pelk binary (or, for the floor, any program that maps a window whose title
-contains "Luncher"; give it as floor:PATH to skip the game and the relaunch). Prints, per program,
-the min / median / max of each figure over N runs (default 15), in ms.
+contains "Luncher", such as build/test/bench/bare_qt; give it as floor:PATH to skip the game and
+the relaunch). Prints, per program, the min / median / max of each figure over N runs (default
+15): the times in ms and the launcher's peak memory (VmHWM once it is up, before the game opens)
+in kB; with a floor, the median of each run's ratio to the floor's run beside it. The first
+floor:PATH is the floor; further ones (the steps between it and the launcher, such as
+build/test/bench/bare_qt_sdl and bare_qt_text) are timed to their map only, as it is, and given
+as ratios to it like the pelk binaries.
 
 The map is seen as an X event (StructureNotify on each new top-level window, selected as soon
-as it is created), and the click is sent with XTest from this process: no polling and no helper
-process inside the timed spans.
+as it is created; a window that maps before that selection reaches the server is found mapped
+when the selection is made, and counted from then), and the click is sent with XTest from this
+process: no polling and no helper process inside the timed spans. Only a window of the process
+just started (its _NET_WM_PID) counts as its launcher.
 """
 import argparse
 import ctypes
 import ctypes.util
+import math
 import os
 import select
 import shutil
@@ -44,6 +52,23 @@ x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulo
 x11.XInternAtom.restype = ctypes.c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x11.XFree.argtypes = [ctypes.c_void_p]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                     ctypes.POINTER(XWindowAttributes)]
 x11.XSetErrorHandler.restype = ctypes.c_void_p
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
@@ -53,6 +78,7 @@ x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 
 CREATE_NOTIFY, MAP_NOTIFY = 16, 19
+IS_UNMAPPED = 0
 STRUCTURE_NOTIFY, SUBSTRUCTURE_NOTIFY = 1 << 17, 1 << 19
 XK_SPACE = 0x20
 
@@ -106,9 +132,24 @@ class Screen:
         value = self.property(window, self.net_wm_pid, 32)
         return value[0] if value else None
 
-    def wait_map(self, word, deadline, not_pid=None):
-        """The time (monotonic) a window whose title holds `word` is mapped (of a process other
-        than `not_pid`), or None."""
+    def mapped_already(self, window):
+        """Selects the window's own map events; true if it was mapped before they were."""
+        x11.XSelectInput(self.dpy, window, STRUCTURE_NOTIFY)
+        attributes = XWindowAttributes()
+        # A window gone by now fails the request and counts as unmapped.
+        if not x11.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes)):
+            return False
+        return attributes.map_state != IS_UNMAPPED
+
+    def wait_map(self, word, deadline, pid=None, not_pid=None):
+        """The time (monotonic) a window whose title holds `word` is mapped (of process `pid`,
+        or of a process other than `not_pid`), or None."""
+        def wanted(window):
+            if word not in self.title(window):
+                return False
+            owner = self.pid(window)
+            return (pid is None or owner == pid) and (not_pid is None or owner != not_pid)
+
         while True:
             while x11.XPending(self.dpy):
                 x11.XNextEvent(self.dpy, self.event)
@@ -116,10 +157,10 @@ class Screen:
                 kind = ctypes.c_int.from_buffer(self.event).value
                 window = ctypes.c_ulong.from_buffer(self.event, 40).value
                 if kind == CREATE_NOTIFY:
-                    x11.XSelectInput(self.dpy, window, STRUCTURE_NOTIFY)
-                elif kind == MAP_NOTIFY and word in self.title(window):
-                    if not_pid is None or self.pid(window) != not_pid:
-                        return now
+                    if self.mapped_already(window) and wanted(window):
+                        return time.monotonic()
+                elif kind == MAP_NOTIFY and wanted(window):
+                    return now
             left = deadline - time.monotonic()
             if left <= 0:
                 return None
@@ -175,19 +216,32 @@ def menu_point(w, h):
     return int((w - int(640 * s)) / 2 + 565.5 * s), int((h - int(480 * s)) / 2 + 437.5 * s)
 
 
+def peak_kb(pid):
+    """VmHWM of the process in kB, nan once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return float(line.split()[1])
+    except OSError:
+        pass
+    return float("nan")
+
+
 def one_run(screen, exe, size, floor, relaunch, work):
     env = dict(os.environ, DISPLAY=screen.name)
     start = time.monotonic()
     first = subprocess.Popen([exe], cwd=work, env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
-    mapped = screen.wait_map(b"Luncher", start + 10)
+    mapped = screen.wait_map(b"Luncher", start + 10, pid=first.pid)
     if mapped is None:
         raise SystemExit(f"{exe}: no launcher")
     result = [1000 * (mapped - start)]
+    time.sleep(0.3)  # up and idle: the peak so far is the launcher's own
+    result.append(peak_kb(first.pid))
     if not floor and relaunch:
         game = None
         for _ in range(5):  # focus starts on the start button: Space opens the game
-            time.sleep(0.3)
             screen.key_space()
             game = screen.wait_map(b"Form1", time.monotonic() + 2)
             if game is not None:
@@ -196,7 +250,7 @@ def one_run(screen, exe, size, floor, relaunch, work):
             raise SystemExit(f"{exe}: no game")
         time.sleep(1)
         clicked = screen.click(*menu_point(*size))
-        again = screen.wait_map(b"Luncher", clicked + 10, first.pid)
+        again = screen.wait_map(b"Luncher", clicked + 10, not_pid=first.pid)
         result.append(1000 * (again - clicked) if again is not None else float("nan"))
     end_all(screen.name, exe)
     first.wait()
@@ -230,16 +284,30 @@ def main():
                 figures[(exe, floor)].append(
                     one_run(screen, exe, size, floor, not args.no_relaunch, work))
                 time.sleep(0.2)
-        print(f"{args.runs} runs each at {args.size}, ms: min / median / max")
-        print(f"{'program':<40} {'exec -> launcher':>22} {'MENU -> new launcher':>24}")
+        print(f"{args.runs} runs each at {args.size}: min / median / max")
+        heads = ("exec -> launcher, ms", "launcher VmHWM, kB", "MENU -> new launcher, ms")
+        print(f"{'program':<40}" + "".join(f"{h:>26}" for h in heads))
         for (exe, floor), runs in figures.items():
             cols = []
-            for i in range(2):
-                v = [r[i] for r in runs if len(r) > i]
+            for i in range(len(heads)):
+                v = [r[i] for r in runs if len(r) > i and not math.isnan(r[i])]
                 cols.append(f"{min(v):.0f} / {statistics.median(v):.0f} / {max(v):.0f}"
                             if v else "-")
             label = ("floor: " if floor else "") + exe
-            print(f"{label[-40:]:<40} {cols[0]:>22} {cols[1]:>24}")
+            print(f"{label[-40:]:<40}" + "".join(f"{c:>26}" for c in cols))
+        floors = [key for key in figures if key[1]]
+        if floors:
+            base = figures[floors[0]]
+            print(f"ratio to the floor, median of the runs side by side ({floors[0][0]})")
+            for (exe, floor), runs in figures.items():
+                if (exe, floor) == floors[0]:
+                    continue
+                cols = []
+                for i in range(2):
+                    ratios = [r[i] / b[i] for r, b in zip(runs, base)
+                              if not math.isnan(r[i]) and not math.isnan(b[i]) and b[i] > 0]
+                    cols.append(f"{statistics.median(ratios):.2f}" if ratios else "-")
+                print(f"{exe[-40:]:<40}" + "".join(f"{c:>26}" for c in cols))
     finally:
         for exe, _ in programs:
             end_all(name, exe)

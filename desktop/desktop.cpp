@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "exepath.h"
+#include "filepages.h"
 #include "focus.h"
 #include "keyboard.h"
 #include "lifecycle.h"
@@ -233,6 +234,7 @@ bool DesktopSystem::initSdl() {
 }
 
 int DesktopSystem::DoEvents() {
+  countPass();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (p_->sdlOk) {
     SDL_Event e;
@@ -290,6 +292,8 @@ int DesktopSystem::DoEvents() {
 }
 
 std::unique_ptr<Window> DesktopSystem::createGameWindow(GameViewEvents& events) {
+  // What the start-up and the launcher read once is not needed while the game plays.
+  releaseFilePages();
   if (!initSdl()) return nullptr;
   // Made full screen already, and in the place and at the size it has in full screen on the
   // monitor that holds most of the launcher: the window manager then maps it there at once,

@@ -1,6 +1,7 @@
 #pragma once
 // How the program ends when it is told to from outside: a termination signal, or the loss of
 // its connection to the display.
+#include <functional>
 
 namespace pelk {
 
@@ -14,6 +15,19 @@ namespace pelk {
 // the display connection ends it at once with status 1 and one line on stderr, tearing nothing
 // down inside the dead connection.
 void installLifecycle();
+
+// Counts one pass of the frame loop (the event pump does, at the top of each pass). With
+// PELK_PASS_REPORT set in the environment when installLifecycle runs, SIGUSR1 makes the program
+// write "pelk: passes N" on stderr, N the passes so far, and go on; benchmarks count passes so.
+// Without it SIGUSR1 is left as it is. The count costs one atomic add a pass either way.
+void countPass();
+
+// What must not be lost when the program ends at once on a termination signal (a recording):
+// `lastWords` runs then, on a thread of its own, as the thread that is stuck may hold anything,
+// and the end waits for it at most kLastWordsSeconds. It may run while the rest of the program
+// still does. An empty function stops it; that waits for a run under way.
+inline constexpr int kLastWordsSeconds = 2;
+void beforeEndingAtOnce(std::function<void()> lastWords);
 
 // Installs the display-connection handler again (after a library that may replace it, SDL,
 // has opened its own connection).

@@ -1,6 +1,7 @@
 // Ending on a termination signal, on POSIX systems: the handler writes the signal into a pipe
 // that the event loop watches, and arms an alarm that ends the program at once if the loop does
-// not get there; and the faults and exits that a lost display connection causes.
+// not get there; the faults and exits that a lost display connection causes; and the pass count
+// reported on SIGUSR1.
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,14 +10,22 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "lifecycle.h"
 #include "platform/error.h"
@@ -34,6 +43,53 @@ volatile std::sig_atomic_t endingOn = 0;  // the signal whose orderly end is und
 int displaySocket = -1;                   // the window system's connection, watched for its end
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
+
+std::atomic<std::uint64_t> passes{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read inside a signal handler");
+
+// The last words (beforeEndingAtOnce): the handler that ends at once asks for them through one
+// pipe and waits for the answer on the other; their thread runs them in between.
+std::mutex lastWordsMutex;
+std::function<void()> lastWords;  // guarded by lastWordsMutex
+int askLastWords[2] = {-1, -1};
+int lastWordsSaid[2] = {-1, -1};
+
+void sayLastWords() {
+  for (;;) {
+    unsigned char b = 0;
+    const ssize_t n = ::read(askLastWords[0], &b, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) return;
+    {
+      const std::lock_guard lock(lastWordsMutex);
+      if (lastWords) lastWords();
+    }
+    [[maybe_unused]] const ssize_t w = ::write(lastWordsSaid[1], &b, 1);
+  }
+}
+
+// The monotonic clock in milliseconds (async-signal-safe).
+std::int64_t nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// From inside a signal handler: has the last words said, waiting for them at most
+// kLastWordsSeconds. Only async-signal-safe calls.
+void awaitLastWords() {
+  if (askLastWords[1] < 0) return;
+  const unsigned char b = 1;
+  if (::write(askLastWords[1], &b, 1) != 1) return;
+  const std::int64_t deadline = nowMs() + std::int64_t{kLastWordsSeconds} * 1000;
+  for (;;) {
+    const std::int64_t left = deadline - nowMs();
+    if (left <= 0) return;
+    pollfd p{lastWordsSaid[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+  }
+}
 
 // True once the display server has closed or reset the connection, whatever is still unread.
 bool displayClosed() {
@@ -76,6 +132,7 @@ const char* nameOf(int sig) {
 // changes the display's mode.
 [[noreturn]] void endAtOnce(int sig, std::initializer_list<const char*> line) {
   for (const char* piece : line) sayNow(piece);
+  awaitLastWords();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -97,6 +154,18 @@ extern "C" void onSignal(int sig) {
   ::alarm(kOrderlyEndSeconds);
   const unsigned char b = static_cast<unsigned char>(sig);
   [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+  errno = saved;
+}
+
+extern "C" void onReportRequest(int) {
+  const int saved = errno;
+  char line[48] = "pelk: passes ";
+  constexpr std::size_t kPrefix = sizeof "pelk: passes " - 1;
+  char* end =
+      std::to_chars(line + kPrefix, line + sizeof line - 1, passes.load(std::memory_order_relaxed))
+          .ptr;
+  *end++ = '\n';
+  [[maybe_unused]] const ssize_t n = ::write(2, line, static_cast<std::size_t>(end - line));
   errno = saved;
 }
 
@@ -154,6 +223,14 @@ void installLifecycle() {
   sigaction(SIGALRM, &sa, nullptr);
   sa.sa_handler = onSignal;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+  const char* report = std::getenv("PELK_PASS_REPORT");
+  if (report != nullptr && *report != 0) {
+    struct sigaction request {};
+    request.sa_handler = onReportRequest;
+    sigemptyset(&request.sa_mask);
+    request.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &request, nullptr);
+  }
 
   displaySocket = displayConnection();
   if (displaySocket >= 0) {
@@ -165,6 +242,37 @@ void installLifecycle() {
       sigaction(kFaults[i], &fault, &previousFault[i]);
     }
   }
+}
+
+void countPass() {
+  passes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void beforeEndingAtOnce(std::function<void()> words) {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    if (::pipe2(askLastWords, O_CLOEXEC) != 0 || ::pipe2(lastWordsSaid, O_CLOEXEC) != 0) {
+      std::perror("pelk: pipe2");
+      askLastWords[1] = -1;
+      return;
+    }
+    // The thread takes no termination signal: the handler that waits for it runs elsewhere.
+    sigset_t blocked;
+    sigset_t before;
+    sigemptyset(&blocked);
+    for (int sig : kSignals) sigaddset(&blocked, sig);
+    sigaddset(&blocked, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    try {
+      std::thread(sayLastWords).detach();
+    } catch (const std::system_error& e) {
+      warn(std::string("no thread for the last words: ") + e.what());
+      askLastWords[1] = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  });
+  const std::lock_guard lock(lastWordsMutex);
+  lastWords = std::move(words);
 }
 
 void sayNow(const char* line) {

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "lifecycle.h"
 #include "platform/error.h"
@@ -26,6 +28,25 @@ namespace {
 // system itself ends the program 5 s after the console closes).
 constexpr DWORD kOrderlyEndMs = 3000;
 std::atomic<bool> ending{false};  // an orderly end is under way
+
+// The last words (beforeEndingAtOnce), said on a thread of their own when the program ends at
+// once.
+std::mutex lastWordsMutex;
+std::function<void()> lastWords;  // guarded by lastWordsMutex
+
+DWORD WINAPI sayLastWords(LPVOID) {
+  const std::lock_guard lock(lastWordsMutex);
+  if (lastWords) lastWords();
+  return 0;
+}
+
+// Has the last words said, waiting for them at most kLastWordsSeconds.
+void awaitLastWords() {
+  const HANDLE thread = CreateThread(nullptr, 0, sayLastWords, nullptr, 0, nullptr);
+  if (thread == nullptr) return;
+  WaitForSingleObject(thread, static_cast<DWORD>(kLastWordsSeconds) * 1000);
+  CloseHandle(thread);
+}
 
 const char* nameOf(DWORD event) {
   switch (event) {
@@ -47,13 +68,14 @@ void endInOrder(const char* why) {
 }
 
 // Ends the process at once from the console event's own thread, with the status a Ctrl+C gives
-// a program that has no handler, after one line on stderr made of `first` and `second`.
-// Nothing of the display is touched: the thread that is stuck may be inside it. The system
-// takes back the windows of a process that ends.
+// a program that has no handler, after one line on stderr made of `first` and `second` and the
+// last words. Nothing of the display is touched: the thread that is stuck may be inside it. The
+// system takes back the windows of a process that ends.
 [[noreturn]] void endAtOnce(const char* first, const char* second) {
   sayNow("pelk: ");
   sayNow(first);
   sayNow(second);
+  awaitLastWords();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   std::_Exit(1);  // not reached
 }
@@ -101,6 +123,14 @@ void installLifecycle() {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   static SessionEnd sessionEnd;
   QCoreApplication::instance()->installNativeEventFilter(&sessionEnd);
+}
+
+// Windows has no SIGUSR1 to ask for the pass report with: nothing would read a count.
+void countPass() {}
+
+void beforeEndingAtOnce(std::function<void()> words) {
+  const std::lock_guard lock(lastWordsMutex);  // waits for a run under way
+  lastWords = std::move(words);
 }
 
 void watchDisplayConnection() {}

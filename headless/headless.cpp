@@ -99,7 +99,9 @@ int HeadlessSystem::DoEvents() {
     const PointerEvent e = pointer.front();
     pointer.pop_front();
     if (gameEvents == nullptr) continue;
-    if (e.press) {
+    if (e.close) {
+      gameEvents->closeRequested();
+    } else if (e.press) {
       gameEvents->pointerPressed(e.button, e.shift, e.x, e.y);
     } else {
       gameEvents->pointerMoved(e.button, e.shift, e.x, e.y);

@@ -60,6 +60,7 @@ class HeadlessSystem : public System {
     int button;
     int shift;
     float x, y;
+    bool close = false;  // instead: the window asked to close
   };
 
   HeadlessSystem();
@@ -82,7 +83,7 @@ class HeadlessSystem : public System {
 
   // Script.
   KeyState keys{};                   // the snapshot every keyboard read returns
-  std::deque<PointerEvent> pointer;  // delivered, in order, at the next DoEvents
+  std::deque<PointerEvent> pointer;  // delivered, in order, at the next DoEvents (closes too)
   int otherWindows = 1;              // windows besides the game view (the launcher)
   bool keyboardAvailable_ = true;
   bool cpuPresenter = false;

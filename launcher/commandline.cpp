@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QStringList>
 #include <cstdio>
 
 #ifndef PELK_VERSION
@@ -17,15 +18,26 @@ constexpr char kHelpEnd[] =
     "\n"
     "Without options, pelk opens its launcher; every game ends back at a new launcher.\n"
     "It needs a graphical desktop (X11, or Wayland with qt6-wayland installed).\n"
+    "A recording is written when its game ends; the new copy of the program that the end\n"
+    "starts records nothing.\n"
     "\n"
     "Exit status:\n"
     "  0  the program was ended from the launcher or the game, or after --help or --version\n"
     "  1  no display could be opened, or the connection to it was lost\n"
-    "  2  the command line was not understood\n";
+    "  2  the command line was not understood, or a recording could not be read or written\n";
 
-QString refusal(QString why) {
+// The command line read from `arguments`, and the recording's name as the parser found it.
+struct Parsed {
+  CommandLine line;
+  QString file;
+};
+
+Parsed refusal(QString why) {
   if (why.endsWith(QLatin1Char('.'))) why.chop(1);
-  return QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why);
+  return {{CommandLine::Action::Refuse,
+           QStringLiteral("pelk: %1; pelk --help lists the options\n").arg(why),
+           {}},
+          {}};
 }
 
 // The first argument as typed that names an option the parser does not know (Qt's own message
@@ -43,9 +55,7 @@ QString firstUnknown(const QStringList& arguments, const QList<QCommandLineOptio
   return {};
 }
 
-}  // namespace
-
-CommandLine parseCommandLine(const QStringList& arguments) {
+Parsed parse(const QStringList& arguments) {
   if (arguments.isEmpty()) return {};  // started with no name at all: nothing to read
   // A new option is one more QCommandLineOption here, and one more field of CommandLine.
   QCommandLineParser parser;
@@ -55,31 +65,85 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Show this help and end."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Show the version and end."));
+  const QCommandLineOption record(
+      QStringLiteral("record"),
+      QStringLiteral("Play as usual and record the game into <file> when it ends."),
+      QStringLiteral("file"));
+  const QCommandLineOption play(
+      QStringLiteral("play"),
+      QStringLiteral("Show the game recorded in <file>, at 60 passes a second (Escape stops it)."),
+      QStringLiteral("file"));
+  const QCommandLineOption timedemo(
+      QStringLiteral("timedemo"),
+      QStringLiteral("Play the game recorded in <file> as fast as it can be shown, then print "
+                     "the passes per second and the time per pass spent composing and "
+                     "presenting."),
+      QStringLiteral("file"));
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(record);
+  parser.addOption(play);
+  parser.addOption(timedemo);
 
   if (!parser.parse(arguments)) {
-    const QString unknown = firstUnknown(arguments, {help, version});
-    return {CommandLine::Action::Refuse,
-            refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
-                        ? parser.errorText()
-                        : QStringLiteral("unknown option '%1'").arg(unknown))};
+    const QString unknown = firstUnknown(arguments, {help, version, record, play, timedemo});
+    return refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
+                       ? parser.errorText()
+                       : QStringLiteral("unknown option '%1'").arg(unknown));
   }
   if (!parser.positionalArguments().isEmpty()) {
-    return {CommandLine::Action::Refuse,
-            refusal(QStringLiteral("unexpected argument '%1'")
-                        .arg(parser.positionalArguments().constFirst()))};
+    return refusal(
+        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
   }
   if (parser.isSet(help)) {
     // The usage line names the program as it is typed, whatever path started it.
     QString text = parser.helpText();
     text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: pelk [options]"));
-    return {CommandLine::Action::ShowHelp, text + QLatin1String(kHelpEnd)};
+    return {{CommandLine::Action::ShowHelp, text + QLatin1String(kHelpEnd), {}}, {}};
   }
   if (parser.isSet(version)) {
-    return {CommandLine::Action::ShowVersion, QStringLiteral("pelk " PELK_VERSION "\n")};
+    return {{CommandLine::Action::ShowVersion, QStringLiteral("pelk " PELK_VERSION "\n"), {}}, {}};
   }
-  return {};
+  // One recording at most: recorded, played or timed.
+  const struct {
+    const QCommandLineOption& option;
+    CommandLine::Action action;
+  } withFiles[] = {{record, CommandLine::Action::Record},
+                   {play, CommandLine::Action::PlayRecording},
+                   {timedemo, CommandLine::Action::Timedemo}};
+  Parsed chosen;
+  for (const auto& w : withFiles) {
+    const QStringList files = parser.values(w.option);
+    if (files.isEmpty()) continue;
+    const QString name = QStringLiteral("--") + w.option.names().constFirst();
+    if (chosen.line.action != CommandLine::Action::Play || files.size() > 1) {
+      return refusal(QStringLiteral("--record, --play and --timedemo take one file, once"));
+    }
+    if (files.constFirst().isEmpty()) {
+      return refusal(QStringLiteral("%1 with no file").arg(name));
+    }
+    chosen = {{w.action, {}, {}}, files.constFirst()};
+  }
+  return chosen;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  // Read twice: as text, for what is shown, and as Latin-1, one character a byte, for the
+  // recording's name, which may not be text at all (a Latin-1 name on a UTF-8 system). The
+  // options are ASCII, so both readings find the same options and values.
+  QStringList text;
+  QStringList bytes;
+  for (const std::string& a : arguments) {
+    const auto size = static_cast<qsizetype>(a.size());
+    text.append(QString::fromLocal8Bit(a.data(), size));
+    bytes.append(QString::fromLatin1(a.data(), size));
+  }
+  CommandLine line = parse(text).line;
+  if (!line.text.isEmpty() || line.action == CommandLine::Action::Play) return line;
+  line.file = parse(bytes).file.toLatin1().toStdString();
+  return line;
 }
 
 int exitStatus(CommandLine::Action action) {
@@ -93,10 +157,8 @@ int answer(const CommandLine& command) {
   return exitStatus(command.action);
 }
 
-QStringList argumentList(int argc, char** argv) {
-  QStringList list;
-  for (int i = 0; i < argc; ++i) list.append(QString::fromLocal8Bit(argv[i]));
-  return list;
+std::vector<std::string> argumentList(int argc, char** argv) {
+  return {argv, argv + argc};
 }
 
 }  // namespace pelk

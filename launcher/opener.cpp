@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "platform/setting.h"
+#include "textfit.h"
 
 #ifndef PELK_HOMEPAGE
 #error "PELK_HOMEPAGE must be defined by the build"
@@ -86,9 +88,17 @@ QPushButton* button(QWidget* parent, const char* name, const QRect& rect, const 
 // A launcher picture for a screen of `pixelRatio` device pixels to the pixel: on a high-DPI
 // screen the one rendered at twice the size (Qt reads the @2x in its name and shows it at the
 // same size, with twice the detail), otherwise the plain one.
-QPixmap picture(const char* name, qreal pixelRatio) {
-  return QPixmap(QStringLiteral(":/launcher/%1%2.jpg")
-                     .arg(QLatin1String(name), pixelRatio > 1 ? QStringLiteral("@2x") : QString()));
+// `shown`: the part of it the launcher shows, in pixels from its top-left corner; the rest is
+// not decoded.
+QPixmap picture(const char* name, qreal pixelRatio, QSize shown = {}) {
+  const bool twice = pixelRatio > 1;
+  QImageReader reader(QStringLiteral(":/launcher/%1%2.jpg")
+                          .arg(QLatin1String(name), twice ? QStringLiteral("@2x") : QString()));
+  if (shown.isValid()) {
+    reader.setClipRect(QRect(QPoint(0, 0), twice ? shown * 2 : shown) &
+                       QRect(QPoint(0, 0), reader.size()));
+  }
+  return QPixmap::fromImage(reader.read());
 }
 
 QLineEdit* textBox(QWidget* parent, const char* name, const QRect& rect, const QString& text) {
@@ -120,15 +130,28 @@ class Caption : public QLabel {
   // Narrows the font slightly when the text is wider than the label: the Korean fonts found
   // here run a few pixels wider than the Gulim the layout was drawn with.
   void fitText() {
-    QFont f = font();
-    int stretch = 100;
-    while (stretch > 75 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
-      f.setStretch(--stretch);
-    }
-    if (stretch != 100) setFont(f);
+    const QFont asSet = font();
+    const int stretch = fittingStretch(width(), [&](int s) {
+      QFont f = asSet;
+      if (s != 100) f.setStretch(s);
+      return QFontMetrics(f).horizontalAdvance(text());
+    });
+    if (stretch == 100) return;
+    QFont f = asSet;
+    f.setStretch(stretch);
+    setFont(f);
   }
 
  protected:
+  // A caption's text is fitted when it is first shown, with the launcher or with its panel:
+  // the panels' texts only when a panel opens.
+  void showEvent(QShowEvent* e) override {
+    if (!fitted_) {
+      fitted_ = true;
+      fitText();
+    }
+    QLabel::showEvent(e);
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (move_) move_();
     e->accept();
@@ -151,6 +174,7 @@ class Caption : public QLabel {
   std::function<void()> move_;
   std::function<void()> click_;
   bool pressed_ = false;
+  bool fitted_ = false;
 };
 
 // A one-pixel rectangle outline in the window-text colour. The pointer passes through it.
@@ -222,7 +246,7 @@ Opener::Opener(QWidget* parent)
   setFixedSize(twips(0, 0, 4890, 2400).size());
   setFont(gulim(9, false));
   setMouseTracking(true);
-  background_ = picture("background", devicePixelRatioF());
+  background_ = picture("background", devicePixelRatioF(), size());
 
   buildControls();
 }
@@ -338,7 +362,6 @@ void Opener::buildControls() {
   new Outline(frame2_, "Shape3", twips(0, 0, 3855, 1335));
   frame2_->hide();
 
-  for (Caption* c : findChildren<Caption*>()) c->fitText();
   command1_->setFocus();
   warnIfTextsUndrawable();
 }

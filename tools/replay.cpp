@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,7 +21,9 @@
 #include "display/minitdirectx.h"
 #include "headless/runner.h"
 #include "platform/datafolder.h"
+#include "record/passstate.h"
 #include "tools/replayscript/printable.h"
+#include "tools/replayscript/recording.h"
 #include "tools/replayscript/script.h"
 
 namespace {
@@ -30,9 +33,13 @@ using pelk::printable;
 using pelk::ScriptCommand;
 
 constexpr const char* kUsage = R"(Usage: pelk-replay [SCRIPT]
+       pelk-replay --verify RECORDING
 Plays a game of pelk headless from a script (standard input without SCRIPT) through the real
-start-up and frame loop, and prints the game state after every pass.
+start-up and frame loop, and prints the game state after every pass. With --verify, plays a
+game recorded by pelk --record and says whether every pass agrees with the recording.
 
+  --verify         check a recording: print one line saying that it agrees, or name the first
+                   pass that differs and what differs
   -h, --help       show this help and exit
   -v, --version    show the version and exit
 
@@ -44,12 +51,21 @@ The script has one command a line; a word starting with # begins a comment:
   dump FILE                    the last presented frame as a 24-bit BMP
   checksum NAME                prints "checksum NAME HASH": a 64-bit FNV-1a hash of the
                                last presented frame's RGB565 pixels, row by row
+  close                        the game window asked to close, delivered in the next pass's
+                               yield after the pointer events
+  state pass=N pushcount=X ... checks the state after pass N (every field of a pass line but
+                               presented, in its order)
+
+A recording is a script that begins with "recording 1" and ends with its trailer (passes, end,
+state, frame); played without --verify it prints its passes and is checked all the same.
 
 Text from the script or the command line is printed with every byte that is not printable
 UTF-8 written as \xHH and a backslash as \\.
 
-Exit status: 0 when the script has been played, 2 for a script or command line that cannot be
-read, or a command left over once the game has ended (by a relaunch or by Escape).
+Exit status: 0 when the script has been played (and a recording agrees), 1 when a state, the
+end or the last frame differs from what the script or recording says, 2 for a script or
+command line that cannot be read, or a command left over once the game has ended (by a
+relaunch or by Escape).
 )";
 
 void printError(const std::string& message) {
@@ -86,22 +102,15 @@ bool dumpFrame(const std::string& file) {
   return ok;
 }
 
-// The last presented frame's hash: FNV-1a over its 640 x 480 pixels, each as two bytes, low
-// byte first.
+std::uint64_t hashOf(const SDL_Surface& frame) {
+  return pelk::frameHash(static_cast<const std::uint16_t*>(frame.pixels), frame.pitch);
+}
+
+// The last presented frame's hash (frameHash).
 bool printChecksum(const std::string& name) {
   const auto& frame = pelk::headlessScreen().last;
   if (!frame) return false;
-  std::uint64_t h = 14695981039346656037ull;
-  for (int y = 0; y < frame->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(frame->pixels) +
-                                                      y * frame->pitch);
-    for (int x = 0; x < frame->w; ++x) {
-      for (const unsigned byte : {row[x] & 0xFFu, unsigned{row[x]} >> 8}) {
-        h = (h ^ byte) * 1099511628211ull;
-      }
-    }
-  }
-  std::printf("checksum %s %016llx\n", printable(name).c_str(), static_cast<unsigned long long>(h));
+  std::printf("checksum %s %016" PRIx64 "\n", printable(name).c_str(), hashOf(*frame));
   return true;
 }
 
@@ -129,13 +138,19 @@ std::string dataFolder(const char* argv0) {
   fail("no gamedata/images folder found");
 }
 
-// The command line: exits for --help, --version and what cannot be read; the script's file
-// name, or nothing for standard input.
-std::optional<std::string> readOptions(int argc, char** argv) {
+struct Options {
+  std::optional<std::string> file;  // nothing: standard input
+  bool verify = false;
+};
+
+// The command line: exits for --help, --version and what cannot be read.
+Options readOptions(int argc, char** argv) {
   static const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'v'},
+                                    {"verify", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
   const std::string seeHelp = " (pelk-replay --help lists the options)";
+  Options options;
   opterr = 0;  // our own messages
   for (int o; (o = getopt_long(argc, argv, "hv", kOptions, nullptr)) != -1;) {
     switch (o) {
@@ -145,6 +160,9 @@ std::optional<std::string> readOptions(int argc, char** argv) {
       case 'v':
         std::printf("pelk-replay %s\n", PELK_VERSION);
         std::exit(0);
+      case 'V':
+        options.verify = true;
+        break;
       default: {  // an unknown option, or one given a value it does not take
         const std::string given = argv[optind - 1];
         const bool longForm = optopt == 0 || given.starts_with("--");
@@ -154,47 +172,175 @@ std::optional<std::string> readOptions(int argc, char** argv) {
     }
   }
   if (argc - optind > 1) fail("one script at most" + seeHelp);
-  if (argc - optind == 1) return std::string(argv[optind]);
-  return std::nullopt;
+  if (argc - optind == 1) options.file = argv[optind];
+  if (options.verify && !options.file) fail("--verify needs the recording's file" + seeHelp);
+  return options;
+}
+
+using Kind = ScriptCommand::Kind;
+
+// The commands of a script, or of a recording held to its shape. A plain script may not use
+// what belongs to a recording's header and trailer.
+class Commands {
+ public:
+  Commands(pelk::ScriptReader& script, bool recordingOnly) : script_(script) {
+    if (recordingOnly) {
+      recording_.emplace(script);
+      return;
+    }
+    first_ = script.next();
+    if (first_ && first_->kind == Kind::Recording) {
+      recording_.emplace(script, *std::exchange(first_, std::nullopt));
+    }
+  }
+
+  std::optional<pelk::RecordingReader>& recording() { return recording_; }
+  std::int64_t lineNumber() const { return script_.lineNumber(); }
+  const std::string& lineText() const { return script_.lineText(); }
+
+  std::optional<ScriptCommand> next() {
+    if (recording_) return recording_->next();
+    auto c = first_ ? std::exchange(first_, std::nullopt) : script_.next();
+    if (c && (c->kind == Kind::Recording || c->kind == Kind::Passes || c->kind == Kind::End ||
+              c->kind == Kind::Frame)) {
+      throw pelk::ScriptError("line " + std::to_string(script_.lineNumber()) + ": \"" +
+                              script_.lineText() + "\" belongs in a recording");
+    }
+    return c;
+  }
+
+ private:
+  pelk::ScriptReader& script_;
+  std::optional<ScriptCommand> first_;
+  std::optional<pelk::RecordingReader> recording_;
+};
+
+// A difference from what the script or recording says: one line on stderr, status 1.
+[[noreturn]] void differs(const std::string& where, const std::string& what) {
+  printError(where + what);
+  std::exit(1);
+}
+
+// The frames of the last few passes: a real game's last frame shown may be a few passes old,
+// as its pacing gives way to passes (at most kMaxDropped presents in a row).
+class RecentFrames {
+ public:
+  void shown(std::int64_t pass) {
+    frames_.emplace_back(pass, pelk::headlessScreen().last);
+    if (frames_.size() > kKept) frames_.pop_front();
+  }
+  std::optional<std::uint64_t> hash(std::int64_t pass) const {
+    for (const auto& [p, frame] : frames_) {
+      if (p == pass && frame) return hashOf(*frame);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::deque<std::pair<std::int64_t, std::shared_ptr<SDL_Surface>>> frames_;
+};
+
+std::string hex(std::uint64_t h) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, h);
+  return text;
+}
+
+// How the recorded game's end compares with the replay's: empty when they agree.
+std::string endDifference(const pelk::RecordingEnd& want, HeadlessRunner::End end,
+                          std::int64_t played) {
+  using pelk::GameEnd;
+  const bool ended = end == HeadlessRunner::End::Relaunch || end == HeadlessRunner::End::Quit;
+  const GameEnd got = end == HeadlessRunner::End::Relaunch ? GameEnd::Relaunch : GameEnd::Quit;
+  const std::string n = std::to_string(want.passes);
+  const std::string replay = ended ? std::string("the replay ended (") + pelk::gameEndName(got) +
+                                         ") in pass " + std::to_string(played)
+                                   : "the replay went on after pass " + std::to_string(played);
+  if (pelk::endedByTheGame(want.end)) {
+    if (ended && got == want.end && played == want.passes) return {};
+    return std::string("the recording ends (") + pelk::gameEndName(want.end) + ") in pass " + n +
+           "; " + replay;
+  }
+  if (!ended && played == want.passes) return {};
+  return "the recording was stopped from outside (" + std::string(pelk::gameEndName(want.end)) +
+         ") after pass " + n + "; " + replay;
 }
 
 // Plays the script as it is read: the settings and the pointer events before the first pass,
-// then the passes; only the command being played is held.
-int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
-  std::int64_t left = 0;  // passes left of the current pass command
+// then the passes; only the command being played is held. Checks what it says of the game as it
+// goes (its state lines, a recording's end); with `quiet`, prints only the verdict.
+int play(Commands& script, HeadlessRunner& runner, bool quiet, const std::string& name) {
+  std::int64_t left = 0;     // passes left of the current pass command
+  std::int64_t agreed = -1;  // the last pass whose state was checked and agreed
   std::vector<int> keys;
+  RecentFrames frames;
+  auto& recording = script.recording();
+  if (recording) {
+    runner.text1 = recording->timeSpeed();
+    runner.text2 = recording->countSpeed();
+  }
+  const std::string where = name.empty() ? "" : name + ": ";
+  const auto checkState = [&](const pelk::PassState& want, std::int64_t played) {
+    if (want.pass != played) {
+      differs(where, "a state of pass " + std::to_string(want.pass) + " after pass " +
+                         std::to_string(played));
+    }
+    const std::string d = pelk::stateDifferences(want, pelk::passState(runner.game.st, played));
+    if (!d.empty()) {
+      differs(where, "the state after pass " + std::to_string(played) + " differs" +
+                         (agreed >= 0 ? " (after pass " + std::to_string(agreed) + " it agreed)"
+                                      : std::string()) +
+                         ": " + d);
+    }
+    agreed = played;
+  };
   const auto perform = [&](const ScriptCommand& c) {
     switch (c.kind) {
-      case ScriptCommand::Kind::Settings:
+      case Kind::Settings:
         runner.text1 = c.text1;
         runner.text2 = c.text2;
         break;
-      case ScriptCommand::Kind::Pass:
+      case Kind::Pass:
         left = c.count;
         keys = c.keys;
         break;
-      case ScriptCommand::Kind::Move:
+      case Kind::Move:
         runner.system.pointer.push_back({false, 0, 0, c.x, c.y});
         break;
-      case ScriptCommand::Kind::Press:
+      case Kind::Press:
         runner.system.pointer.push_back({true, c.button, 0, c.x, c.y});
         break;
-      case ScriptCommand::Kind::Dump:
+      case Kind::Close:
+        runner.system.pointer.push_back({false, 0, 0, 0, 0, true});
+        break;
+      case Kind::State:
+        checkState(c.state, runner.passes() - 1);  // before the next pass begins
+        break;
+      case Kind::Dump:
         if (!dumpFrame(c.name)) fail("cannot dump a frame to " + c.name);
         break;
-      case ScriptCommand::Kind::Checksum:
+      case Kind::Checksum:
         if (!printChecksum(c.name)) fail("no frame presented yet for checksum " + c.name);
         break;
+      case Kind::Recording:
+      case Kind::Passes:
+      case Kind::End:
+      case Kind::Frame:
+        break;  // held back by Commands
     }
   };
-  // Up to the first pass, before the game starts: the settings must be known by then. The
-  // pointer events wait in their queue for the first yield as they would in the first pass.
+  // Up to the first pass or check, before the game starts: the settings must be known by then.
+  // The pointer events wait in their queue for the first yield as they would in the first pass.
   std::optional<ScriptCommand> pending;
-  while ((pending = script.next()) && pending->kind != ScriptCommand::Kind::Pass) {
+  while ((pending = script.next()) && pending->kind != Kind::Pass && pending->kind != Kind::State) {
     perform(*pending);
   }
 
-  runner.onPassEnd = [&] { printPass(runner); };
+  runner.onPassEnd = [&] {
+    if (!quiet) printPass(runner);
+  };
+  pelk::headlessScreen().onPresent = [&] { frames.shown(runner.passes()); };
   const auto end = runner.run([&](auto /*pass*/) {
     while (left == 0) {
       if (!pending) pending = script.next();
@@ -205,37 +351,72 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
     runner.system.pressKeys(keys);
     return true;
   });
+  pelk::headlessScreen().onPresent = nullptr;
+  const bool ended = end == HeadlessRunner::End::Relaunch || end == HeadlessRunner::End::Quit;
+  const std::int64_t played = ended ? runner.passes() : runner.passes() - 1;
 
-  const auto afterTheEnd = [&](const char* how) {
-    if (!script.next()) return;
-    fail("line " + std::to_string(script.lineNumber()) + ": \"" + script.lineText() +
-         "\" comes after the game ended (" + how + " in pass " + std::to_string(runner.passes()) +
-         ")");
-  };
-  switch (end) {
-    case HeadlessRunner::End::Relaunch:
-      printPass(runner);
-      std::printf("relaunch pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes()));
-      afterTheEnd("relaunch");
-      break;
-    case HeadlessRunner::End::Quit:
-      if (runner.passes() > 0) printPass(runner);
-      std::fflush(stdout);
-      for (const std::string& m : runner.system.messages) {
-        for (std::size_t from = 0; from <= m.size();) {
-          const std::size_t to = std::min(m.find('\n', from), m.size());
-          std::fprintf(stderr, "%s\n",
-                       printable(std::string_view(m).substr(from, to - from)).c_str());
-          from = to + 1;
+  if (!quiet) {
+    switch (end) {
+      case HeadlessRunner::End::Relaunch:
+        printPass(runner);
+        std::printf("relaunch pass=%" PRId64 "\n", played);
+        break;
+      case HeadlessRunner::End::Quit:
+        if (played > 0) printPass(runner);
+        std::fflush(stdout);
+        for (const std::string& m : runner.system.messages) {
+          for (std::size_t from = 0; from <= m.size();) {
+            const std::size_t to = std::min(m.find('\n', from), m.size());
+            std::fprintf(stderr, "%s\n",
+                         printable(std::string_view(m).substr(from, to - from)).c_str());
+            from = to + 1;
+          }
         }
-      }
-      std::printf("quit pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes()));
-      afterTheEnd("quit");
-      break;
-    case HeadlessRunner::End::Running:
-    case HeadlessRunner::End::NoWindow:
-      std::printf("end pass=%" PRId64 "\n", static_cast<std::int64_t>(runner.passes() - 1));
-      break;
+        std::printf("quit pass=%" PRId64 "\n", played);
+        break;
+      case HeadlessRunner::End::Running:
+      case HeadlessRunner::End::NoWindow:
+        std::printf("end pass=%" PRId64 "\n", played);
+        break;
+    }
+  }
+
+  if (!recording) {
+    // A plain script: nothing may be left once the game has ended.
+    if (ended && script.next()) {
+      fail("line " + std::to_string(script.lineNumber()) + ": \"" + script.lineText() +
+           "\" comes after the game ended (" +
+           (end == HeadlessRunner::End::Relaunch ? "relaunch" : "quit") + " in pass " +
+           std::to_string(played) + ")");
+    }
+    return 0;
+  }
+  // A recording: read to its end (what it says of passes the replay never got to, too), then
+  // its trailer against the replay.
+  while (script.next()) {
+  }
+  const pelk::RecordingEnd& want = recording->end();
+  if (const std::string d = endDifference(want, end, played); !d.empty()) differs(where, d);
+  const std::string d = pelk::stateDifferences(want.state, pelk::passState(runner.game.st, played));
+  if (!d.empty()) {
+    differs(where, "the final state, in pass " + std::to_string(played) + ", differs: " + d);
+  }
+  std::string frame = "no frame shown";
+  if (want.framePass > 0) {
+    const auto got = frames.hash(want.framePass);
+    if (!got) {
+      differs(where, "the replay shows no frame in pass " + std::to_string(want.framePass) +
+                         ", whose frame was the last one shown");
+    }
+    if (*got != want.frameHash) {
+      differs(where, "the last frame shown, of pass " + std::to_string(want.framePass) +
+                         ", differs: " + hex(*got) + " (recorded " + hex(want.frameHash) + ")");
+    }
+    frame = "the last frame (pass " + std::to_string(want.framePass) + ") " + hex(*got);
+  }
+  if (quiet) {
+    std::printf("%sthe replay agrees: %" PRId64 " passes, %s, %s\n", printable(where).c_str(),
+                want.passes, pelk::gameEndName(want.end), frame.c_str());
   }
   return 0;
 }
@@ -243,18 +424,26 @@ int play(pelk::ScriptReader& script, HeadlessRunner& runner) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<std::string> file = readOptions(argc, argv);
+  const Options options = readOptions(argc, argv);
   std::ios::sync_with_stdio(false);  // the script is read through std::cin's own buffer
   std::ifstream opened;
-  if (file) {
-    opened.open(*file, std::ios::binary);
-    if (!opened) fail("cannot open " + *file);
+  if (options.file) {
+    opened.open(*options.file, std::ios::binary);
+    if (!opened) fail("cannot open " + *options.file);
   }
-  pelk::ScriptReader script(file ? opened : std::cin);
   try {
+    if (options.verify) {
+      // Read whole first: a recording that is not whole plays no part of a game.
+      pelk::checkRecording(opened);
+      opened.clear();
+      opened.seekg(0);
+      if (!opened) fail("cannot read " + *options.file + " again");
+    }
+    pelk::ScriptReader script(options.file ? opened : std::cin);
+    Commands commands(script, options.verify);
     HeadlessRunner runner(dataFolder(argv[0]));
-    return play(script, runner);
+    return play(commands, runner, options.verify, options.verify ? *options.file : "");
   } catch (const pelk::ScriptError& e) {
-    fail(e.message());
+    fail((options.verify ? *options.file + ": " : "") + e.message());
   }
 }

@@ -28,7 +28,7 @@ for _ in 1 2; do
 done
 trap 'kill "${loops[@]}" 2>/dev/null' EXIT
 
-declare -A pass fail
+declare -A pass fail skip
 failed=0
 log=$(mktemp -d "${TMPDIR:-/tmp}/pelk-stress.XXXXXX")
 for run in $(seq "$runs"); do
@@ -39,26 +39,31 @@ for run in $(seq "$runs"); do
       key="$(basename "$b") $name"
       if [ "$result" = Passed ]; then
         pass[$key]=$((${pass[$key]:-0} + 1))
+      elif [ "$result" = Skipped ]; then  # a case that cannot run in this build says so
+        skip[$key]=$((${skip[$key]:-0} + 1))
       else
         fail[$key]=$((${fail[$key]:-0} + 1))
         failed=1
       fi
     done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ *(\*+)?([A-Za-z]+).*/\1 \3/p' "$out")
+    grep -qE 'tests passed' "$out" || failed=1  # CTest itself did not finish
     echo "run $run, $(basename "$b"): $(grep -E 'tests passed' "$out" || echo 'no summary')"
   done
 done
 
 echo
-printf '%-8s %-52s %6s %6s\n' build case passed failed
-for key in $(printf '%s\n' "${!pass[@]}" "${!fail[@]}" | sort -u | tr ' ' '|'); do
+printf '%-8s %-52s %6s %6s %7s\n' build case passed failed skipped
+for key in $(printf '%s\n' "${!pass[@]}" "${!fail[@]}" "${!skip[@]}" | sort -u | tr ' ' '|'); do
   k=${key//|/ }
-  printf '%-8s %-52s %6d %6d\n' ${k} "${pass[$k]:-0}" "${fail[$k]:-0}"
+  printf '%-8s %-52s %6d %6d %7d\n' "${k%% *}" "${k#* }" "${pass[$k]:-0}" "${fail[$k]:-0}" \
+    "${skip[$k]:-0}"
 done
 for b in "${builds[@]}"; do
-  p=0 f=0
+  p=0 f=0 s=0
   for key in "${!pass[@]}"; do [[ $key == "$(basename "$b") "* ]] && p=$((p + pass[$key])); done
   for key in "${!fail[@]}"; do [[ $key == "$(basename "$b") "* ]] && f=$((f + fail[$key])); done
-  echo "$(basename "$b"): $p passed, $f failed over $runs runs"
+  for key in "${!skip[@]}"; do [[ $key == "$(basename "$b") "* ]] && s=$((s + skip[$key])); done
+  echo "$(basename "$b"): $p passed, $f failed, $s skipped over $runs runs"
 done
 [ "$failed" -eq 0 ] || echo "logs of the failing runs: $log"
 [ "$failed" -eq 0 ] && rm -rf "$log"

@@ -55,9 +55,7 @@ case "$CASE" in
     set_text 152 44 "300"
     start_game
     prepare_pushups
-    picture_load clear.bmp
-    hold Right "the sprite's first pose" sprite_is "$POSE1"
-    hold Left "the clear picture" picture_seen clear.bmp 101 140
+    pushup_until_seen clear.bmp 101 140
     expect_relaunched
     ;;
   fail)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every way the program ends, end to end: how it ends (exit status, or the signal), which pelk
 # processes are left (one new launcher, or none), no core, and the pointer visible afterwards.
+# Beside them, the pass report on SIGUSR1: with PELK_PASS_REPORT set the game tells its passes
+# and goes on (pass-report); without it SIGUSR1 ends the program as it always did (usr1-no-report).
 #
 #   exits.sh PELK_BINARY CASE PELK_XCHECK
 set -uo pipefail
@@ -16,6 +18,7 @@ declare -A WANT=(
   [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
   [x-killed]="1 alone" [wm-killed]="0 alone" [wm-quits]="0 alone"
   [term-few-descriptors]="0 alone" [term-display-stopped]="143 alone"
+  [pass-report]="0 alone" [usr1-no-report]="$((128 + 10)) alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
 if [ "$CASE" = term-few-descriptors ] && [ "${PELK_SANITIZED:-0}" = 1 ]; then
@@ -44,6 +47,21 @@ play() {
   wait_for "$WAIT" "the pointer hidden during play" pointer_is hidden
 }
 
+# passes_reported N: stderr holds N pass reports or more; PASSES is the last count.
+passes_reported() {
+  local lines
+  lines=$(grep -cx 'pelk: passes [0-9]*' "$WORK/pelk.log")
+  PASSES=$(sed -n 's/^pelk: passes \([0-9]*\)$/\1/p' "$WORK/pelk.log" | tail -n 1)
+  SEEN="$lines pass reports, the last: ${PASSES:-none}"
+  ((lines >= $1))
+}
+
+# report_grows N: asks for a report; true once the last one counts more than N passes.
+report_grows() {
+  kill -USR1 "$FIRST" 2>/dev/null || return 2
+  passes_reported 1 && ((PASSES > $1))
+}
+
 start_x
 # The program's messages and any core land in the case's own folder.
 ulimit -c unlimited
@@ -55,6 +73,7 @@ case "$CASE" in
     cp "$PELK" "$WORK/bare/pelk"
     PELK=$WORK/bare/pelk
     ;;
+  pass-report) export PELK_PASS_REPORT=1 ;;
 esac
 if [ "$CASE" = term-few-descriptors ]; then
   # So few descriptors that the pictures cannot be opened: the box still paints, and the end
@@ -69,9 +88,7 @@ case "$CASE" in
     set_text 152 44 "300"
     play
     prepare_pushups
-    picture_load clear.bmp
-    hold Right "the sprite's first pose" sprite_is "$POSE1"
-    hold Left "the clear picture" picture_seen clear.bmp 101 140
+    pushup_until_seen clear.bmp 101 140
     ;;
   fail)
     set_text 140 20 "300"
@@ -140,6 +157,20 @@ case "$CASE" in
     wait_for "$WAIT_START" "the picture box" box_shown
     wait_for "$WAIT" "the picture box painted" shows box_painted
     kill -TERM "$FIRST"
+    ;;
+  pass-report)
+    play
+    kill -USR1 "$FIRST"
+    wait_for "$WAIT" "a pass report" passes_reported 1
+    first=$PASSES
+    ((first > 0)) || fail "the first report counts $first passes, after the game's first frame"
+    # The game goes on: a later report counts the passes played since.
+    wait_for "$WAIT" "a report of more than $first passes" report_grows "$first"
+    kill -TERM "$FIRST"
+    ;;
+  usr1-no-report)
+    play
+    kill -USR1 "$FIRST"
     ;;
 esac
 

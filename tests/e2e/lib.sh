@@ -351,7 +351,7 @@ prepare_pushups() {
   POSE2=$SPRITE
 }
 # pushup [COMMAND...]: Right until the first pose shows, then Left until COMMAND holds (by default:
-# until the second pose shows).
+# until the second pose shows). For the last push-up of a game, pushup_until_seen.
 pushup() {
   hold Right "the sprite's first pose" sprite_is "$POSE1"
   if [ $# -eq 0 ]; then
@@ -359,6 +359,14 @@ pushup() {
   else
     hold Left "$*" shows "$@"
   fi
+}
+
+# pushup_until_seen PICTURE X Y: the push-up that ends the game, Left held until PICTURE shows at
+# (X, Y) (picture_seen), the picture's pixels read before the push-up begins.
+pushup_until_seen() {
+  picture_load "$1"
+  hold Right "the sprite's first pose" sprite_is "$POSE1"
+  hold Left "$1 at ($2,$3)" picture_seen "$@"
 }
 
 # picture_seen PICTURE X Y [SECONDS]: a picture of gamedata/images is on the screen at (X, Y): a

@@ -1,18 +1,25 @@
-// Fuzzes the replay script reader and the escaping of what pelk-replay prints, with any bytes as
-// a script. The reader hands out commands until the script ends or a line is refused with a
-// ScriptError, never anything else; each command holds its ranges and scriptLine writes it as a
-// line that reads back as the same command and is written again the same. printable() of the
-// script and of every refusal holds no control byte, is UTF-8, and unescapes to what it shows.
+// Fuzzes the replay script reader, the recording reader and the escaping of what pelk-replay
+// prints, with any bytes as a script. The reader hands out commands until the script ends or a
+// line is refused with a ScriptError, never anything else; each command holds its ranges and
+// scriptLine writes it as a line that reads back as the same command and is written again the
+// same. Read as a recording, the same bytes are refused with a ScriptError or read whole: then
+// its passes add up, its states are of the passes they follow, and the recording written back
+// line by line reads as the same recording. printable() of the script and of every refusal holds
+// no control byte, is UTF-8, and unescapes to what it shows.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/replayscript/printable.h"
+#include "tools/replayscript/recording.h"
 #include "tools/replayscript/script.h"
 
 namespace {
@@ -112,6 +119,84 @@ void checkCommand(const pelk::ScriptCommand& c, std::string_view script) {
   }
 }
 
+void checkRefusal(const pelk::ScriptError& e, std::int64_t line, std::string_view script) {
+  const std::string at = "line " + std::to_string(std::max<std::int64_t>(line, 1)) + ": ";
+  if (e.message().compare(0, at.size(), at) != 0) fail("a refusal without its line", script);
+  checkPrintable(e.message());
+}
+
+// The recording's commands and trailer, read whole; nothing when it is refused.
+struct Recording {
+  std::string timeSpeed, countSpeed;
+  std::vector<pelk::ScriptCommand> commands;
+  pelk::RecordingEnd end;
+};
+
+std::optional<Recording> readRecording(const std::string& text, bool refusalsChecked) {
+  std::istringstream in(text);
+  pelk::ScriptReader script(in);
+  try {
+    pelk::RecordingReader reader(script);
+    Recording r{reader.timeSpeed(), reader.countSpeed(), {}, {}};
+    std::int64_t passes = 0;
+    while (const auto c = reader.next()) {
+      if (c->kind == pelk::ScriptCommand::Kind::Pass) passes += c->count;
+      if (c->kind == pelk::ScriptCommand::Kind::State && c->state.pass != passes) {
+        fail("a state of another pass read", text);
+      }
+      if (reader.passes() != passes) fail("passes that do not add up", text);
+      r.commands.push_back(*c);
+    }
+    r.end = reader.end();
+    if (r.end.passes != passes || r.end.state.pass != passes || r.end.framePass > passes) {
+      fail("a trailer that does not fit its recording", text);
+    }
+    return r;
+  } catch (const pelk::ScriptError& e) {
+    if (refusalsChecked) checkRefusal(e, script.lineNumber(), text);
+    return std::nullopt;
+  }
+}
+
+// A recording read whole, written back a line a command, reads as the same recording.
+void checkRecording(const std::string& text) {
+  const auto r = readRecording(text, true);
+  if (!r) return;
+  using Kind = pelk::ScriptCommand::Kind;
+  const auto line = [](pelk::ScriptCommand c) { return pelk::scriptLine(c) + "\n"; };
+  pelk::ScriptCommand c;
+  c.kind = Kind::Recording;
+  c.count = pelk::kRecordingFormat;
+  std::string again = line(c);
+  c.kind = Kind::Settings;
+  c.text1 = r->timeSpeed;
+  c.text2 = r->countSpeed;
+  again += line(c);
+  for (const auto& command : r->commands) again += line(command);
+  c = {};
+  c.kind = Kind::Passes;
+  c.count = r->end.passes;
+  again += line(c);
+  c.kind = Kind::End;
+  c.end = r->end.end;
+  again += line(c);
+  c.kind = Kind::State;
+  c.state = r->end.state;
+  again += line(c);
+  c.kind = Kind::Frame;
+  c.count = r->end.framePass;
+  c.hash = r->end.frameHash;
+  again += line(c);
+  const auto back = readRecording(again, false);
+  if (!back) fail("a recording written back that is refused", again);
+  if (back->commands != r->commands || back->timeSpeed != r->timeSpeed ||
+      back->countSpeed != r->countSpeed || back->end.passes != r->end.passes ||
+      back->end.end != r->end.end || !(back->end.state == r->end.state) ||
+      back->end.framePass != r->end.framePass || back->end.frameHash != r->end.frameHash) {
+    fail("a recording written back that reads as another", again);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,9 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkCommand(*c, script);
     }
   } catch (const pelk::ScriptError& e) {
-    const std::string at = "line " + std::to_string(reader.lineNumber()) + ": ";
-    if (e.message().compare(0, at.size(), at) != 0) fail("a refusal without its line", script);
-    checkPrintable(e.message());
+    checkRefusal(e, reader.lineNumber(), script);
   }
+  checkRecording(script);
   return 0;
 }

@@ -242,6 +242,8 @@ class OpenerTest : public QObject {
     QWidget* c = w(QTest::currentDataTag());
     QCOMPARE(!c->isHidden(), shown);
     if (text.isEmpty()) return;
+    // A panel's texts are looked at as the panel shows them.
+    for (QWidget* p = c->parentWidget(); p != opener_.get(); p = p->parentWidget()) p->show();
 
     QString got;
     if (auto* l = qobject_cast<QLabel*>(c)) {
@@ -283,6 +285,14 @@ class OpenerTest : public QObject {
     if (qobject_cast<QLabel*>(c)) {
       QVERIFY2(fm.horizontalAdvance(text) <= c->width(),
                qPrintable(QString("%1 > %2").arg(fm.horizontalAdvance(text)).arg(c->width())));
+      // Narrowed no further than it needs: at every wider stretch the text would not fit.
+      const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+      for (int wider = stretch + 1; wider <= 100; ++wider) {
+        QFont f = font;
+        f.setStretch(wider);
+        QVERIFY2(QFontMetrics(f).horizontalAdvance(text) > c->width(),
+                 qPrintable(QString("fits at %1, narrowed to %2").arg(wider).arg(stretch)));
+      }
       QVERIFY(fm.height() <= c->height() + 1);
     }
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "tools/replayscript/printable.h"
+#include "tools/replayscript/recording.h"
 #include "tools/replayscript/script.h"
 
 namespace pelk {
@@ -56,6 +60,28 @@ TEST(ReplayScript, ReadsEachCommandInItsWrittenForm) {
       {"dump frame.bmp", "dump frame.bmp"},
       {"checksum 한글-café", "checksum 한글-café"},
       {"checksum a#b", "checksum a#b"},  // a # inside a word is no comment
+      {"close", "close"},
+      {"state pass=7 pushcount=1.5 timecount=0.10000000000000001 pose=2 movestep=40 spritex=-3 "
+       "spritey=130 endframes=0 pulse=255 pulsefalling=1 mousex=-32768 mousey=32767",
+       "state pass=7 pushcount=1.5 timecount=0.10000000000000001 pose=2 movestep=40 spritex=-3 "
+       "spritey=130 endframes=0 pulse=255 pulsefalling=1 mousex=-32768 mousey=32767"},
+      {"state pass=0 pushcount=-inf timecount=inf pose=0 movestep=0 spritex=0 spritey=0 "
+       "endframes=2147483647 pulse=0 pulsefalling=0 mousex=0 mousey=-2147483648",
+       "state pass=0 pushcount=-inf timecount=inf pose=0 movestep=0 spritex=0 spritey=0 "
+       "endframes=2147483647 pulse=0 pulsefalling=0 mousex=0 mousey=-2147483648"},
+      {"state pass=1 pushcount=1e2 timecount=-0 pose=1 movestep=1 spritex=1 spritey=1 "
+       "endframes=1 pulse=1 pulsefalling=1 mousex=1 mousey=+1",
+       "state pass=1 pushcount=100 timecount=-0 pose=1 movestep=1 spritex=1 spritey=1 "
+       "endframes=1 pulse=1 pulsefalling=1 mousex=1 mousey=1"},
+      {"recording 1", "recording 1"},
+      {"recording 007", "recording 7"},
+      {"recording 99999999999999999999", "recording 9223372036854775807"},  // newer, whatever
+      {"passes 0", "passes 0"},
+      {"passes 1000000000000", "passes 1000000000000"},
+      {"end relaunch", "end relaunch"},
+      {"end lost-display", "end lost-display"},
+      {"frame 12 00ff00ff00ff00ff", "frame 12 00ff00ff00ff00ff"},
+      {"frame none", "frame none"},
   };
   for (const Case& c : cases) {
     const auto commands = readAll(c.line);
@@ -107,6 +133,38 @@ TEST(ReplayScript, RefusesALineNamingItsNumber) {
       cannotRead("checksum a b"),
       cannotRead("settings 1"),
       cannotRead("Pass"),
+      cannotRead("close 1"),
+      cannotRead("state"),
+      cannotRead("state pass=1"),
+      // Each field must be there, in its order, with a number of its kind.
+      cannotRead("state pushcount=0 pass=1 timecount=0 pose=0 movestep=0 spritex=0 spritey=0 "
+                 "endframes=0 pulse=0 pulsefalling=0 mousex=0 mousey=0"),
+      cannotRead("state pass=1 pushcount=nan timecount=0 pose=0 movestep=0 spritex=0 spritey=0 "
+                 "endframes=0 pulse=0 pulsefalling=0 mousex=0 mousey=0"),
+      cannotRead("state pass=1 pushcount=0 timecount=0 pose=1.5 movestep=0 spritex=0 "
+                 "spritey=0 endframes=0 pulse=0 pulsefalling=0 mousex=0 mousey=0"),
+      cannotRead("state pass=1 pushcount=0 timecount=0 pose=0 movestep=0 spritex=0 spritey=0 "
+                 "endframes=0 pulse=2147483648 pulsefalling=0 mousex=0 mousey=0"),
+      cannotRead("state pass=-1 pushcount=0 timecount=0 pose=0 movestep=0 spritex=0 spritey=0 "
+                 "endframes=0 pulse=0 pulsefalling=0 mousex=0 mousey=0"),
+      cannotRead("state pass=1 pushcount=0 timecount=0 pose=0 movestep=0 spritex=0 spritey=0 "
+                 "endframes=0 pulse=0 pulsefalling=0 mousex=0 mousey=0 extra=1"),
+      cannotRead("state pass=1 pushcount= timecount=0 pose=0 movestep=0 spritex=0 spritey=0 "
+                 "endframes=0 pulse=0 pulsefalling=0 mousex=0 mousey=0"),
+      cannotRead("recording 0"),
+      cannotRead("recording -1"),
+      cannotRead("recording +1"),
+      cannotRead("recording 1.0"),
+      cannotRead("passes -1"),
+      cannotRead("passes 1000000000001"),
+      cannotRead("end"),
+      cannotRead("end crash"),
+      cannotRead("frame 0 0000000000000000"),
+      cannotRead("frame 1 00ff"),
+      cannotRead("frame 1 00FF00FF00FF00FF"),
+      cannotRead("frame 1 00ff00ff00ff00fg"),
+      cannotRead("frame -1 00ff00ff00ff00ff"),
+      cannotRead("frame nothing"),
       {std::string("pa\0ss", 5), std::string("line 1: cannot read \"pa\0ss\"", 27)},
       {"settings 0.1 abc", "line 1: \"abc\" is not a number"},
       {"settings 1e999 1", "line 1: \"1e999\" is not a number"},
@@ -172,6 +230,20 @@ TEST(ReplayScript, WritesLinesThatReadBackAsTheSameCommand) {
   pass.count = kMaxPassCount;
   pass.keys = {0, 255, 205, 205};
   commands.push_back(pass);
+  // The counters as the game may hold them: tenths summed up, the extremes, infinities.
+  for (const double v : {0.1 + 0.2, 271.40000000000259, -1e-310, 1.7976931348623157e308,
+                         -std::numeric_limits<double>::infinity(), 5e-324}) {
+    ScriptCommand state = command(Kind::State);
+    state.state.pass = kMaxRecordedPasses;
+    state.state.pushcount = v;
+    state.state.timecount = -v;
+    state.state.mousex = INT32_MIN;
+    commands.push_back(state);
+  }
+  ScriptCommand frame = command(Kind::Frame);
+  frame.count = 1;
+  frame.hash = 0xfedcba9876543210u;
+  commands.push_back(frame);
   for (const ScriptCommand& c : commands) {
     const std::string line = scriptLine(c);
     const auto back = readAll(line);
@@ -200,7 +272,148 @@ TEST(ReplayScript, RefusesToWriteWhatCannotReadBack) {
   bad[8].y = std::numeric_limits<float>::quiet_NaN();
   bad[9].kind = ScriptCommand::Kind::Dump;
   bad[9].name = std::string(kMaxScriptLine, 'x');
+  bad.resize(14);
+  bad[10].kind = ScriptCommand::Kind::State;
+  bad[10].state.pushcount = std::numeric_limits<double>::quiet_NaN();
+  bad[11].kind = ScriptCommand::Kind::State;
+  bad[11].state.pass = -1;
+  bad[12].kind = ScriptCommand::Kind::Passes;
+  bad[12].count = kMaxRecordedPasses + 1;
+  bad[13].kind = ScriptCommand::Kind::Recording;
+  bad[13].count = 0;
   for (const ScriptCommand& c : bad) EXPECT_THROW(scriptLine(c), std::invalid_argument);
+}
+
+// A state line of pass N with pushcount P (the rest of the fields as after the glide).
+std::string stateLine(int pass, double pushcount = 0) {
+  ScriptCommand c;
+  c.kind = Kind::State;
+  c.state = {pass, pushcount, 0.5 * pass, 1, 10, 200, 130, 0, 255, 1, 320, 240};
+  return scriptLine(c);
+}
+
+// A recording of five passes, stopped from outside after them.
+std::string recording(const std::string& body = "pass 2 keys 205\n" + stateLine(2) +
+                                                "\nmove 7 8\npress 1 560 430\npass 3\n" +
+                                                stateLine(5) + "\n",
+                      const std::string& trailer = "passes 5\nend signal\n" + stateLine(5) +
+                                                   "\nframe 5 0123456789abcdef\n") {
+  return "# made by hand\nrecording 1\nsettings 0.5 -2\n" + body + trailer;
+}
+
+std::vector<ScriptCommand> readRecording(const std::string& text, RecordingEnd& end) {
+  std::istringstream in(text);
+  ScriptReader script(in);
+  RecordingReader reader(script);
+  EXPECT_EQ(reader.timeSpeed(), "0.5");
+  EXPECT_EQ(reader.countSpeed(), "-2");
+  std::vector<ScriptCommand> commands;
+  while (auto c = reader.next()) commands.push_back(*c);
+  EXPECT_EQ(reader.passes(), 5);
+  end = reader.end();
+  return commands;
+}
+
+TEST(Recording, ReadsItsPartsInOrder) {
+  RecordingEnd end;
+  const auto commands = readRecording(recording(), end);
+  std::vector<Kind> kinds;
+  for (const auto& c : commands) kinds.push_back(c.kind);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Pass, Kind::State, Kind::Move, Kind::Press, Kind::Pass,
+                                      Kind::State}));
+  EXPECT_EQ(commands[4].count, 3);
+  EXPECT_EQ(end.passes, 5);
+  EXPECT_EQ(end.end, GameEnd::Signal);
+  EXPECT_EQ(end.state.timecount, 2.5);
+  EXPECT_EQ(end.framePass, 5);
+  EXPECT_EQ(end.frameHash, 0x0123456789abcdefu);
+  std::istringstream again(recording());
+  EXPECT_EQ(checkRecording(again).frameHash, 0x0123456789abcdefu);
+  // A game that ended in the yield of its first pass, before it showed a frame.
+  std::istringstream menu(
+      "recording 1\nsettings 0.5 -2\npress 1 560 430\npass\npasses 1\n"
+      "end relaunch\n" +
+      stateLine(1) + "\nframe none\n");
+  const RecordingEnd early = checkRecording(menu);
+  EXPECT_EQ(early.end, GameEnd::Relaunch);
+  EXPECT_EQ(early.framePass, 0);
+}
+
+TEST(Recording, RefusesWhatBreaksItsShape) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const std::string trailer5 =
+      "passes 5\nend quit\n" + stateLine(5) + "\nframe 5 0123456789abcdef\n";
+  const Case cases[] = {
+      {"empty", "", "line 1: not a recording (a recording begins with \"recording 1\")"},
+      {"a plain script", "settings 1 1\npass\n",
+       "line 1: not a recording (a recording begins with \"recording 1\")"},
+      {"newer", "recording 2\nsettings 1 1\n",
+       "line 1: a recording of format 2, from a newer pelk (this one reads format 1)"},
+      {"no settings", "recording 1\npass\n",
+       "line 2: the settings (\"settings TIME COUNT\") must come right after \"recording 1\""},
+      {"a command of scripts only", recording("pass 5\ndump x.bmp\n"),
+       "line 5: \"dump x.bmp\" has no place in the game's part of a recording"},
+      {"a state of another pass", recording("pass 4\n" + stateLine(5) + "\n"),
+       "line 5: a state of pass 5 after pass 4"},
+      {"more passes than a recording holds",
+       "recording 1\nsettings 1 1\n" +
+           [] {
+             std::string many;
+             for (int i = 0; i <= 10000; ++i) many += "pass 100000000\n";
+             return many;
+           }(),
+       "line 10003: more than 1000000000000 passes"},
+      {"cut before the trailer", recording("pass 5\n", ""),
+       "line 4: the recording stops here, without its end (\"passes\", \"end\", \"state\", "
+       "\"frame\"): it is not whole"},
+      {"cut inside the trailer", recording("pass 5\n", "passes 5\nend quit\n"),
+       "line 6: the recording stops here, without the final state (\"state pass=N ...\"): it is "
+       "not whole"},
+      {"events after the last pass", recording("pass 5\nmove 1 1\n", trailer5),
+       "line 6: pointer events after the last pass"},
+      {"a pass count that does not add up", recording("pass 4\n", trailer5),
+       "line 5: passes 5, but the recording holds 4"},
+      {"the trailer out of order",
+       recording("pass 5\n", "passes 5\n" + stateLine(5) + "\nend quit\n"),
+       "line 6: \"" + stateLine(5) +
+           "\" where the end (\"end relaunch|quit|signal|lost-display\") belongs"},
+      {"a final state of another pass",
+       recording("pass 5\n", "passes 5\nend quit\n" + stateLine(4) + "\nframe none\n"),
+       "line 7: the final state is of pass 4, not of pass 5"},
+      {"a frame after the last pass",
+       recording("pass 5\n",
+                 "passes 5\nend quit\n" + stateLine(5) + "\nframe 6 0123456789abcdef\n"),
+       "line 8: the frame of pass 6, after the last pass, 5"},
+      {"a line after the end", recording("pass 5\n", trailer5 + "pass\n"),
+       "line 9: \"pass\" after the end of the recording"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    std::string got = "(read)";
+    try {
+      checkRecording(in);
+    } catch (const ScriptError& e) {
+      got = e.message();
+    }
+    EXPECT_EQ(got, c.message) << c.what;
+  }
+}
+
+TEST(Recording, StateDifferencesNameEachFieldThatDiffers) {
+  const PassState want{9, 30, 0.30000000000000004, 2, 10, 200, 130, 0, 150, 0, 320, 240};
+  PassState got = want;
+  got.pass = 8;  // not compared
+  EXPECT_EQ(stateDifferences(want, got), "");
+  got.pushcount = 20;
+  got.mousey = 241;
+  got.timecount = 0.3;
+  EXPECT_EQ(stateDifferences(want, got),
+            "pushcount 20 (recorded 30), timecount 0.29999999999999999 (recorded "
+            "0.30000000000000004), mousey 241 (recorded 240)");
 }
 
 TEST(Printable, KeepsTextAndEscapesEverythingElse) {
@@ -232,6 +445,29 @@ TEST(Printable, KeepsTextAndEscapesEverythingElse) {
       {"\xee\x80\x80", "\\xee\\x80\\x80"},                             // private use
   };
   for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
+// Every character, as UTF-8, is kept exactly when ICU puts it in a kept category (and shown
+// byte by byte otherwise): the table printable() looks in, the same on every system, is ICU's.
+TEST(Printable, KeepsWhatIcuCallsPrintable) {
+  constexpr std::uint32_t kKept =
+      U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK | U_GC_ZS_MASK;
+  int wrong = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c)) continue;  // no UTF-8 form
+    char bytes[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(bytes, length, U8_MAX_LENGTH, c, error);
+    ASSERT_FALSE(error) << c;
+    const std::string text(bytes, static_cast<std::size_t>(length));
+    const bool kept = c != '\\' && (U_GET_GC_MASK(c) & kKept) != 0;
+    if ((printable(text) == text) != kept && ++wrong <= 10) {
+      ADD_FAILURE() << "U+" << std::hex << c << (kept ? " is kept by ICU" : " is not kept by ICU")
+                    << ", shown as " << printable(text);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <array>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/setting.h"
 
@@ -15,10 +19,11 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
-// The words of a line, up to a word that starts a comment; a command has four at most, so a
-// fifth is kept only to refuse the line. No allocation: a long script reads in constant memory.
+// The words of a line, up to a word that starts a comment; a command has thirteen at most (a
+// state), so a fourteenth is kept only to refuse the line. No allocation: a long script reads in
+// constant memory.
 struct Words {
-  std::array<std::string_view, 5> w;
+  std::array<std::string_view, 14> w;
   std::size_t size = 0;
   const std::string_view& operator[](std::size_t i) const { return w[i]; }
 };
@@ -44,6 +49,92 @@ std::optional<std::int64_t> wholeNumber(std::string_view s, std::int64_t lo, std
   if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
   return v;
 }
+
+// A version: decimal digits, 1 up; more than 64 bits hold reads as the largest there is.
+std::optional<std::int64_t> version(std::string_view s) {
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec == std::errc::result_out_of_range) return INT64_MAX;
+  if (ec != std::errc() || v < 1) return std::nullopt;
+  return v;
+}
+
+// A counter of the state: a number as parseSetting reads it, or inf / -inf (a counter that has
+// run away with a huge negative speed).
+std::optional<double> counter(std::string_view s) {
+  if (s == "inf") return std::numeric_limits<double>::infinity();
+  if (s == "-inf") return -std::numeric_limits<double>::infinity();
+  return parseSetting(s);
+}
+
+std::optional<std::uint64_t> hash(std::string_view s) {
+  if (s.size() != 16 || s.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::uint64_t v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  return v;
+}
+
+// The state's fields in their order: its name, and where it goes.
+struct StateField {
+  std::string_view name;
+  double PassState::*counter;  // or
+  std::int32_t PassState::*whole;
+};
+constexpr StateField kStateFields[] = {
+    {"pushcount", &PassState::pushcount, nullptr},
+    {"timecount", &PassState::timecount, nullptr},
+    {"pose", nullptr, &PassState::pose},
+    {"movestep", nullptr, &PassState::movestep},
+    {"spritex", nullptr, &PassState::spritex},
+    {"spritey", nullptr, &PassState::spritey},
+    {"endframes", nullptr, &PassState::endframes},
+    {"pulse", nullptr, &PassState::pulse},
+    {"pulsefalling", nullptr, &PassState::pulsefalling},
+    {"mousex", nullptr, &PassState::mousex},
+    {"mousey", nullptr, &PassState::mousey},
+};
+
+// "NAME=VALUE": the value, when the word names that field.
+std::optional<std::string_view> valueOf(std::string_view word, std::string_view name) {
+  if (word.size() <= name.size() || !word.starts_with(name) || word[name.size()] != '=') {
+    return std::nullopt;
+  }
+  return word.substr(name.size() + 1);
+}
+
+// state pass=N and every field of kStateFields in its order: the words after "state".
+bool readState(const Words& w, PassState& s) {
+  if (w.size != 2 + std::size(kStateFields)) return false;
+  const auto pass = valueOf(w[1], "pass");
+  const auto n = pass ? wholeNumber(*pass, 0, kMaxRecordedPasses) : std::nullopt;
+  if (!n) return false;
+  s.pass = *n;
+  for (std::size_t i = 0; i < std::size(kStateFields); ++i) {
+    const StateField& f = kStateFields[i];
+    const auto text = valueOf(w[i + 2], f.name);
+    if (!text) return false;
+    if (f.counter != nullptr) {
+      const auto v = counter(*text);
+      if (!v) return false;
+      s.*f.counter = *v;
+    } else {
+      const auto v = wholeNumber(*text, INT32_MIN, INT32_MAX);
+      if (!v) return false;
+      s.*f.whole = static_cast<std::int32_t>(*v);
+    }
+  }
+  return true;
+}
+
+constexpr std::pair<GameEnd, std::string_view> kEnds[] = {{GameEnd::Relaunch, "relaunch"},
+                                                          {GameEnd::Quit, "quit"},
+                                                          {GameEnd::Signal, "signal"},
+                                                          {GameEnd::LostDisplay, "lost-display"}};
 
 std::optional<float> coordinate(std::string_view s) {
   const auto v = parseSetting(s);
@@ -72,6 +163,41 @@ bool readPass(const Words& w, ScriptCommand& c) {
   }
 }
 
+// The commands of a recording's header and trailer.
+bool readRecordingCommand(const Words& w, ScriptCommand& c) {
+  using Kind = ScriptCommand::Kind;
+  if (w.size == 2 && (w[0] == "recording" || w[0] == "passes")) {
+    const bool isVersion = w[0] == "recording";
+    c.kind = isVersion ? Kind::Recording : Kind::Passes;
+    const auto n = isVersion ? version(w[1]) : wholeNumber(w[1], 0, kMaxRecordedPasses);
+    if (!n) return false;
+    c.count = *n;
+    return true;
+  }
+  if (w[0] == "end" && w.size == 2) {
+    c.kind = Kind::End;
+    for (const auto& [end, name] : kEnds) {
+      if (w[1] == name) {
+        c.end = end;
+        return true;
+      }
+    }
+    return false;
+  }
+  if (w[0] == "frame" && (w.size == 2 || w.size == 3)) {
+    c.kind = Kind::Frame;
+    c.count = 0;
+    if (w.size == 2) return w[1] == "none";
+    const auto pass = wholeNumber(w[1], 1, kMaxRecordedPasses);
+    const auto h = hash(w[2]);
+    if (!pass || !h) return false;
+    c.count = *pass;
+    c.hash = *h;
+    return true;
+  }
+  return false;
+}
+
 // The command of a line's words; false when they are none.
 bool readCommand(const Words& w, ScriptCommand& c) {
   using Kind = ScriptCommand::Kind;
@@ -98,7 +224,15 @@ bool readCommand(const Words& w, ScriptCommand& c) {
     c.name = w[1];
     return true;
   }
-  return false;
+  if (w[0] == "close" && w.size == 1) {
+    c.kind = Kind::Close;
+    return true;
+  }
+  if (w[0] == "state") {
+    c.kind = Kind::State;
+    return readState(w, c.state);
+  }
+  return readRecordingCommand(w, c);
 }
 
 // One word of a line as written: the text must read back as that same word.
@@ -122,6 +256,28 @@ std::string number(double v) {
 std::string coordinateText(float v) {
   if (!(std::abs(v) <= kMaxCoordinate)) throw std::invalid_argument("coordinate out of range");
   return number(v);
+}
+
+// A counter of the state with 17 significant digits, as pelk-replay prints it (%.17g, whatever
+// the locale); inf and -inf as they are.
+std::string counterText(double v) {
+  if (std::isnan(v)) throw std::invalid_argument("a counter that is not a number");
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+  if (ec != std::errc()) throw std::invalid_argument("counter out of range");
+  return std::string(buf, end);
+}
+
+std::string stateText(const PassState& s) {
+  if (s.pass < 0 || s.pass > kMaxRecordedPasses) throw std::invalid_argument("pass out of range");
+  std::string text = "pass=" + std::to_string(s.pass);
+  for (const StateField& f : kStateFields) {
+    text += " ";
+    text += f.name;
+    text += "=";
+    text += f.counter != nullptr ? counterText(s.*f.counter) : std::to_string(s.*f.whole);
+  }
+  return text;
 }
 
 }  // namespace
@@ -208,11 +364,52 @@ std::string lineOf(const ScriptCommand& c) {
       return "dump " + word(c.name);
     case Kind::Checksum:
       return "checksum " + word(c.name);
+    case Kind::Close:
+      return "close";
+    case Kind::State:
+      return "state " + stateText(c.state);
+    case Kind::Recording:
+      if (c.count < 1) throw std::invalid_argument("recording format");
+      return "recording " + std::to_string(c.count);
+    case Kind::Passes:
+      if (c.count < 0 || c.count > kMaxRecordedPasses) throw std::invalid_argument("passes");
+      return "passes " + std::to_string(c.count);
+    case Kind::End:
+      return std::string("end ") + gameEndName(c.end);
+    case Kind::Frame: {
+      if (c.count == 0) return "frame none";
+      if (c.count < 0 || c.count > kMaxRecordedPasses) throw std::invalid_argument("frame pass");
+      char h[17];
+      std::snprintf(h, sizeof h, "%016" PRIx64, c.hash);
+      return "frame " + std::to_string(c.count) + " " + h;
+    }
   }
   throw std::invalid_argument("unknown command");
 }
 
 }  // namespace
+
+const char* gameEndName(GameEnd end) {
+  for (const auto& [e, name] : kEnds) {
+    if (e == end) return name.data();
+  }
+  throw std::invalid_argument("unknown end");
+}
+
+std::string stateDifferences(const PassState& want, const PassState& got) {
+  std::string out;
+  for (const StateField& f : kStateFields) {
+    const bool same =
+        f.counter != nullptr ? want.*f.counter == got.*f.counter : want.*f.whole == got.*f.whole;
+    if (same) continue;
+    const auto text = [&](const PassState& s) {
+      return f.counter != nullptr ? counterText(s.*f.counter) : std::to_string(s.*f.whole);
+    };
+    if (!out.empty()) out += ", ";
+    out += std::string(f.name) + " " + text(got) + " (recorded " + text(want) + ")";
+  }
+  return out;
+}
 
 std::string scriptLine(const ScriptCommand& command) {
   std::string line = lineOf(command);

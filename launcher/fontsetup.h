@@ -1,0 +1,24 @@
+#pragma once
+// The system's font configuration, read beside the start of the application object.
+#include <thread>
+
+namespace pelk {
+
+// Reading the font configuration (its files and the caches of every font folder) is a good part
+// of the launcher's start, and Qt does it only when the first text is laid out. Made before the
+// application object, this reads it on a thread of its own meanwhile; wait() before the first
+// text. Where the system has no such configuration to read, it does nothing.
+class FontSetup {
+ public:
+  FontSetup();
+  ~FontSetup();
+  FontSetup(const FontSetup&) = delete;
+  FontSetup& operator=(const FontSetup&) = delete;
+
+  void wait();
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace pelk

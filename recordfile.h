@@ -1,0 +1,39 @@
+#pragma once
+// The file of `pelk --record FILE`: written into a temporary file beside it and put under its
+// name once whole, so that an end that writes nothing (a crash, SIGKILL) never leaves half a
+// recording, or anything else, behind. The name is bytes, as the system takes it (a Latin-1
+// name on a UTF-8 system included).
+#include <string>
+
+#include "record/recorder.h"
+
+namespace pelk {
+
+class RecordingFile : public RecordingSink {
+ public:
+  explicit RecordingFile(std::string name);
+  ~RecordingFile() override;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  // Creates the temporary file; false, with the reason in `error`, when it cannot.
+  bool open(std::string& error);
+
+  void write(const std::string& text) override;
+  bool commit(std::string& error) override;
+  void discard() override;
+  std::string name() const override;  // made safe to print
+
+ private:
+  std::string name_;
+  std::string temporary_;  // the temporary file's name; empty while it has none
+  int fd_ = -1;
+  int writeError_ = 0;  // errno of the first write that failed
+};
+
+// Writes the recording when the program is about to end at once on the loss of its display
+// connection (recordfile_x11.cpp: Xlib's handler for a connection that is gone, chained before
+// the desktop's). Call once the game window is made: the desktop sets its own handler then.
+void recordOnDisplayLoss(Recorder& recorder);
+
+}  // namespace pelk
