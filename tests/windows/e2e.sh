@@ -2,7 +2,7 @@
 # End-to-end cases of the Windows program under Wine, on an Xvfb screen with evilwm, driven and
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
-#   tests/windows/e2e.sh PELK_EXE play|session-end|commandline
+#   tests/windows/e2e.sh PELK_EXE play|session-end|commandline|record
 #   tests/windows/e2e.sh --installer SETUP_EXE play
 #
 # play: the launcher shows its Korean texts; Space opens the full-screen game; a push-up moves
@@ -11,6 +11,9 @@
 #   left. session-end: the end of the session (Wine's wineboot --end-session) during a game ends
 #   the program in order, with status 0. commandline: --version and --help print on the
 #   streams the program is handed, with status 0, and an unknown option is refused with status 2.
+#   record: a game with a push-up recorded (--record) in a folder whose name is not ASCII and
+#   ended by Escape, with status 0, leaves the recording alone in its folder; --timedemo plays
+#   every pass of it and says so, with status 0.
 # With --installer, the installer first installs silently (/S) for this user, the case plays the
 #   installed copy, and the uninstaller (/S) then removes every file and the Start menu entry.
 # Each case has a Wine prefix of its own. Screenshots of the launcher and the game are kept in
@@ -144,6 +147,31 @@ case "${CASE#wine-}" in
     rc=$?
     [ "$rc" -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && [ ! -s "$WORK/out" ] ||
       fail "an unknown option: status $rc, stderr \"$(cat "$WORK/err")\""
+    ;;
+  record)
+    recordings=$WORK/기록
+    mkdir -p "$recordings"
+    (cd "$recordings" && exec "$WINE" "$PELK" --record game.rec) >"$WORK/pelk.log" 2>&1 &
+    FIRST=$!
+    wait_launcher "$FIRST"
+    xdotool key space
+    wait_for "$WAIT_START" "the first frame of the game" frame_shown
+    wait_for "$WAIT" "the keyboard focus on the game" game_focused
+    prepare_pushups
+    pushup pixel_is 537 67 255 255 255 6 "the COUNT bar's white border one row lower"
+    hold Escape "the program to end" gone "$FIRST"
+    status_of "$FIRST" 0
+    recorded() {
+      SEEN="in the folder: $(ls -A "$recordings" | tr '\n' ' ')"
+      [ -s "$recordings/game.rec" ] && [ "$(ls -A "$recordings" | wc -l)" -eq 1 ]
+    }
+    wait_for "$WAIT" "the recording, alone in its folder" recorded
+    passes=$(tr -d '\r' <"$recordings/game.rec" | sed -n 's/^passes //p')
+    [ -n "$passes" ] || fail "no passes in the recording: $(head -c 300 "$recordings/game.rec")"
+    out=$(cd "$recordings" && "$WINE" "$PELK" --timedemo game.rec 2>"$WORK/pelk.log" | tr -d '\r')
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "--timedemo ended with status $rc: $(cat "$WORK/pelk.log")"
+    grep -Eq "^timedemo: $passes passes in [0-9.]+ s" <<<"$out" || fail "--timedemo printed: $out"
     ;;
   *) fail "no such case" ;;
 esac

@@ -11,7 +11,8 @@
 # 4. the portable zip and the installer in build/windows/packages, made twice and compared
 #    byte for byte;
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh): the build's own
-#    program, the zip's folder as a player unpacks it, and the installer's installed copy.
+#    program (a game, the end of the session, the command line, a recorded game), the zip's
+#    folder as a player unpacks it, and the installer's installed copy.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,6 +68,7 @@ e2e() {
   "$root/tests/windows/e2e.sh" "$build/pelk.exe" play
   "$root/tests/windows/e2e.sh" "$build/pelk.exe" session-end
   "$root/tests/windows/e2e.sh" "$build/pelk.exe" commandline
+  "$root/tests/windows/e2e.sh" "$build/pelk.exe" record
   mkdir "$work/unzipped"
   (cd "$work/unzipped" && unzip -q "$zip")
   "$root/tests/windows/e2e.sh" "$(echo "$work"/unzipped/pelk-*/pelk.exe)" play
