@@ -11,9 +11,9 @@
 #   left. session-end: the end of the session (Wine's wineboot --end-session) during a game ends
 #   the program in order, with status 0. commandline: --version and --help print on the
 #   streams the program is handed, with status 0, and an unknown option is refused with status 2.
-#   record: a game with a push-up recorded (--record) in a folder whose name is not ASCII and
-#   ended by Escape, with status 0, leaves the recording alone in its folder; --timedemo plays
-#   every pass of it and says so, with status 0.
+#   record: a game with a push-up recorded (--record) under a name that is not ASCII, in a
+#   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
+#   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
 # With --installer, the installer first installs silently (/S) for this user, the case plays the
 #   installed copy, and the uninstaller (/S) then removes every file and the Start menu entry.
 # Each case has a Wine prefix of its own. Screenshots of the launcher and the game are kept in
@@ -151,7 +151,7 @@ case "${CASE#wine-}" in
   record)
     recordings=$WORK/기록
     mkdir -p "$recordings"
-    (cd "$recordings" && exec "$WINE" "$PELK" --record game.rec) >"$WORK/pelk.log" 2>&1 &
+    (cd "$recordings" && exec "$WINE" "$PELK" --record 게임.rec) >"$WORK/pelk.log" 2>&1 &
     FIRST=$!
     wait_launcher "$FIRST"
     xdotool key space
@@ -163,12 +163,12 @@ case "${CASE#wine-}" in
     status_of "$FIRST" 0
     recorded() {
       SEEN="in the folder: $(ls -A "$recordings" | tr '\n' ' ')"
-      [ -s "$recordings/game.rec" ] && [ "$(ls -A "$recordings" | wc -l)" -eq 1 ]
+      [ -s "$recordings/게임.rec" ] && [ "$(ls -A "$recordings" | wc -l)" -eq 1 ]
     }
     wait_for "$WAIT" "the recording, alone in its folder" recorded
-    passes=$(tr -d '\r' <"$recordings/game.rec" | sed -n 's/^passes //p')
-    [ -n "$passes" ] || fail "no passes in the recording: $(head -c 300 "$recordings/game.rec")"
-    out=$(cd "$recordings" && "$WINE" "$PELK" --timedemo game.rec 2>"$WORK/pelk.log" | tr -d '\r')
+    passes=$(tr -d '\r' <"$recordings/게임.rec" | sed -n 's/^passes //p')
+    [ -n "$passes" ] || fail "no passes in the recording: $(head -c 300 "$recordings/게임.rec")"
+    out=$(cd "$recordings" && "$WINE" "$PELK" --timedemo 게임.rec 2>"$WORK/pelk.log" | tr -d '\r')
     rc=$?
     [ "$rc" -eq 0 ] || fail "--timedemo ended with status $rc: $(cat "$WORK/pelk.log")"
     grep -Eq "^timedemo: $passes passes in [0-9.]+ s" <<<"$out" || fail "--timedemo printed: $out"
