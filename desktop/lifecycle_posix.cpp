@@ -223,6 +223,13 @@ void installLifecycle() {
   sigaction(SIGALRM, &sa, nullptr);
   sa.sa_handler = onSignal;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
+  // A write to a display server that has just gone fails with EPIPE, and the toolkit that wrote
+  // says the connection is lost, as a read would have; by default SIGPIPE would end the program
+  // there with no word. (A relaunched copy starts with every signal at its default.)
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   const char* report = std::getenv("PELK_PASS_REPORT");
   if (report != nullptr && *report != 0) {
     struct sigaction request {};

@@ -10,7 +10,9 @@
 #   - a second build from the source package alone, in another folder, locale, time zone,
 #     umask and number of jobs, gives the same .debs byte for byte;
 #   - in the first build's root, as root with no locale, the README's lines as printed:
-#     ./play.sh, then its install section (tests/install/readme_install.sh);
+#     ./play.sh, then its install section (tests/install/readme_install.sh); without file
+#     (and so debhelper), which a minimal Debian install lacks and which only the package's
+#     build brought in here;
 #   - in the second build's root, the package installed alone with apt-get brings what the
 #     game needs at run time (tests/install/deb_install.sh).
 #   tools/debian-package.sh [OUTPUT_DIR]    (default build/debian: the packages of the first
@@ -103,6 +105,7 @@ in_root "$out/first.log" \
   "$(as_builder /build/first/pelk "" \
     'DESTDIR=/build/first/installed cmake --install obj-* >/dev/null && cd ../installed && find . ! -type d | sort >../installed.txt')" \
   'rm -rf "$1/build/first/pelk" "$1/build/first/installed"' \
+  'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q file >/dev/null' \
   "copy-in $work/src/pelk /root" \
   'chroot "$1" env -i TERM=dumb HOME=/root bash -l /root/pelk/tests/install/readme_install.sh /root/pelk >"$1/build/first/readme.txt" 2>&1' \
   "copy-out /build/first $work"

@@ -31,16 +31,17 @@ pelk_install_packages() {
 # What building and running the game needs. qt6-wayland: on a Wayland desktop the launcher is a
 # native Wayland window (without it Qt needs the desktop's X11 compatibility server).
 # libdecor-0-plugin-1-cairo: the title bar and frame of the game's window in windowed mode on
-# a Wayland desktop that leaves decorations to its clients.
+# a Wayland desktop that leaves decorations to its clients. file: the README's "cpack -G DEB"
+# after ./play.sh (CPack finds the package's library dependencies with it).
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev qt6-base-dev
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
-  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo libwayland-dev)
+  fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo libwayland-dev file)
 # What the tests need on top. mmdebstrap (and uidmap, for a user without root): the Debian
 # package is built in a fresh root.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
-  xclip imagemagick evilwm dpkg-dev file clang-format lintian desktop-file-utils appstream man-db
+  xclip imagemagick evilwm dpkg-dev clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
   clang-tidy shellcheck libxml2-utils mmdebstrap uidmap xserver-xorg-core
   xserver-xorg-video-dummy)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,8 @@ constexpr auto kDeadline = 60s;  // for the probe to start and to end
 // The probe in lifecycle mode, its stdout read through a pipe and its stderr kept in a file.
 class Probe {
  public:
-  Probe(bool stuck, const fs::path& errors) {
+  // `stuck`: PELK_PROBE_STUCK, what the probe does once its handlers are in place.
+  Probe(const char* stuck, const fs::path& errors) {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t files;
@@ -35,7 +37,7 @@ class Probe {
     posix_spawn_file_actions_adddup2(&files, out[1], 1);
     posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> env = {"PELK_PROBE=lifecycle",
-                                    std::string("PELK_PROBE_STUCK=") + (stuck ? "1" : "0")};
+                                    std::string("PELK_PROBE_STUCK=") + stuck};
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -51,7 +53,7 @@ class Probe {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    ::close(out_);
+    if (out_ >= 0) ::close(out_);
   }
 
   // Reads stdout up to "ready" (the handlers are in place); false at its end.
@@ -90,6 +92,12 @@ class Probe {
   }
 
   pid_t pid() const { return pid_; }
+
+  // Closes the reading end of the probe's stdout.
+  void closeOutput() {
+    ::close(out_);
+    out_ = -1;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -133,7 +141,7 @@ TEST(Lifecycle, ATerminationSignalEndsTheProgramWhateverTheEventLoopDoes) {
     SCOPED_TRACE(c.what);
     int status = 0;
     {
-      Probe probe(c.stuck, errors);
+      Probe probe(c.stuck ? "1" : "0", errors);
       ASSERT_TRUE(probe.ready()) << "the probe ended before its handlers were in place";
       for (int sig : c.signals) {
         ASSERT_EQ(::kill(probe.pid(), sig), 0);
@@ -153,6 +161,27 @@ TEST(Lifecycle, ATerminationSignalEndsTheProgramWhateverTheEventLoopDoes) {
     const std::string said(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(said.find(std::string(c.line) + "\n"), std::string::npos) << said;
   }
+  fs::remove(errors);
+}
+
+// A write to a connection whose other end has gone (the display server, killed) fails with
+// EPIPE for the toolkit to report, instead of ending the program silently by SIGPIPE.
+TEST(Lifecycle, AWriteToAConnectionThatHasGoneFailsInsteadOfEndingTheProgram) {
+  const fs::path errors =
+      fs::temp_directory_path() / ("pelk-lifecycle-pipe-" + std::to_string(getpid()) + ".stderr");
+  int status = 0;
+  {
+    Probe probe("write", errors);
+    ASSERT_TRUE(probe.ready()) << "the probe ended before its handlers were in place";
+    probe.closeOutput();
+    ASSERT_TRUE(probe.ended(status)) << "the probe did not end";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? std::string("ended by signal ") + strsignal(WTERMSIG(status))
+                              : "status " + std::to_string(status));
+  std::ifstream in(errors);
+  const std::string said(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(said.find("write: EPIPE\n"), std::string::npos) << said;
   fs::remove(errors);
 }
 

@@ -15,14 +15,17 @@
 //                         loop (on Qt's offscreen platform): writes "ready" to stdout once the
 //                         handlers are in place, then runs the loop, or with PELK_PROBE_STUCK=1
 //                         waits outside it for good, as a loop stuck in a reply from the display
-//                         server would.
+//                         server would; with PELK_PROBE_STUCK=write it writes to stdout until
+//                         that fails, says how on stderr ("write: EPIPE") and exits.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,6 +112,17 @@ int lifecycle(int argc, char** argv) {
   std::fflush(stdout);
   if (env("PELK_PROBE_STUCK") == "1") {
     for (;;) pause();
+  }
+  if (env("PELK_PROBE_STUCK") == "write") {
+    // Writes to stdout until its reader has gone, as the toolkits write to a display server
+    // that has just ended; says on stderr how the write failed.
+    for (;;) {
+      if (::write(1, "x", 1) < 0 && errno != EINTR) {
+        std::fprintf(stderr, "write: %s\n", errno == EPIPE ? "EPIPE" : std::strerror(errno));
+        return 0;
+      }
+      usleep(1000);
+    }
   }
   return app.exec();
 }

@@ -14,6 +14,10 @@
 PELK=$1
 CASE=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelk-e2e-$CASE.XXXXXX")
+# Every process this case starts carries its name, relaunched copies too: how pelk_pids tells
+# ours from those of cases running beside it, whose X server may have the display number ours
+# had once it has ended.
+export PELK_E2E_RUN=$WORK
 CONVERT=/usr/bin/convert  # the real ImageMagick; other convert commands may be on PATH
 PIDS=()
 SEEN=""                     # what the last awaited condition saw, for the failure message
@@ -147,12 +151,14 @@ wm_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# pelk processes that belong to our display (other test cases may run beside us).
+# The pelk processes this case started (other cases run beside it, and an X server of theirs
+# may have the number our display had).
 pelk_pids() {
   local pid
   [ -n "${DISPLAY:-}" ] || return 0
   for pid in $(pgrep -x pelk); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "PELK_E2E_RUN=$WORK" &&
+      echo "$pid"
   done
 }
 
