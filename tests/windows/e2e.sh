@@ -33,12 +33,13 @@ export WINEPREFIX=$PELK_WINEPREFIX
 
 keep() { [ -n "${E2E_ARTIFACTS:-}" ] && cp "$WORK/shot.png" "$E2E_ARTIFACTS/pelk-$CASE-$1.png"; }
 
-# pelk.exe processes on our display, and the ending of everything Wine runs for our prefix.
+# The pelk.exe processes of this case (marked by lib.sh's PELK_E2E_RUN, which Wine hands on to
+# the programs it starts, relaunched copies too), and everything Wine runs for our prefix.
 pelk_pids() {
   local pid
-  [ -n "${DISPLAY:-}" ] || return 0
   for pid in $(pgrep -x pelk.exe); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "PELK_E2E_RUN=$WORK" &&
+      echo "$pid"
   done
 }
 wine_pids() {
