@@ -16,6 +16,7 @@
 #include "launcher/fontsetup.h"
 #include "launcher/opener.h"
 #include "opendisplay.h"
+#include "platform/pathtext.h"
 #include "record/player.h"
 #include "record/recorder.h"
 #include "recordfile.h"
@@ -72,7 +73,7 @@ int record(const std::string& file, int& argc, char** argv) {
 
 int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** argv) {
   // Read whole before anything shows: a recording that is not whole plays no part of a game.
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(pelk::textPath(path), std::ios::binary);
   if (!in) return refuse("cannot open " + path + ": " + std::strerror(errno));
   try {
     pelk::checkRecording(in);
@@ -82,7 +83,7 @@ int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** arg
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
-  std::ifstream again(path, std::ios::binary);
+  std::ifstream again(pelk::textPath(path), std::ios::binary);
   try {
     pelk::Player player(desktop, again, pace);
     pelk::setSystem(&player);

@@ -4,6 +4,7 @@
 #   launcher/resources/*.jpg, .ico  the launcher's background, title picture and icon
 #                                   (each picture also at twice the size, as NAME@2x.jpg)
 #   assets/icons/hicolor/*/apps/pelk.png  the icon at the desktop's usual sizes
+#   assets/icons/pelk.ico           the same sizes in one file: the Windows program's icon
 #
 # Needs rsvg-convert (librsvg2-bin), ImageMagick 6 at /usr/bin/convert, python3
 # and the DejaVu fonts (fonts-dejavu). Running it again gives the same bytes.
@@ -73,3 +74,8 @@ for size in 16 32 48 64 128 256; do
   mkdir -p "$dir"
   svg_png "$here/icon.svg" "$size" "$size" "$dir/pelk.png"
 done
+(
+  cd "$here/icons/hicolor"
+  "$magick" {16,32,48,64,128,256}x*/apps/pelk.png -define png:exclude-chunks=date,time \
+    "ICO:$here/icons/pelk.ico"
+)

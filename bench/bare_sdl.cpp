@@ -35,8 +35,8 @@ extern "C" void report(int) {
 
 timespec plus(timespec t, long ns) {
   t.tv_nsec += ns;
-  while (t.tv_nsec >= 1000000000L) {
-    t.tv_nsec -= 1000000000L;
+  while (t.tv_nsec >= 1000000000) {
+    t.tv_nsec -= 1000000000;
     ++t.tv_sec;
   }
   return t;
@@ -98,7 +98,7 @@ int main() {
       }
       SDL_UpdateWindowSurface(window);
     }
-    next = plus(next, 1000000000L / 60);
+    next = plus(next, 1000000000 / 60);
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
   }
   SDL_FreeSurface(converted);

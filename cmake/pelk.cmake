@@ -39,4 +39,13 @@ function(pelk_program name)
   if(PELK_SANITIZE)
     target_link_libraries(${name} PRIVATE pelk_sanitizer_defaults)
   endif()
+  # On Windows every program but pelk (whose own resource has its manifest) runs in pelk's code
+  # page, UTF-8 (packaging/windows/codepage.manifest).
+  if(WIN32 AND NOT name STREQUAL "pelk")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/codepage.rc.in
+      ${PROJECT_BINARY_DIR}/codepage.rc @ONLY)
+    target_sources(${name} PRIVATE ${PROJECT_BINARY_DIR}/codepage.rc)
+    set_source_files_properties(${PROJECT_BINARY_DIR}/codepage.rc PROPERTIES OBJECT_DEPENDS
+      ${PROJECT_SOURCE_DIR}/packaging/windows/codepage.manifest)
+  endif()
 endfunction()

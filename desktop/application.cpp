@@ -17,7 +17,7 @@ constexpr const char* kNoSharedMemory = "QT_XCB_NO_MITSHM";
 
 QtStart::QtStart() {
   if (std::getenv(kNoSharedMemory) == nullptr) {
-    sharedMemoryOff_ = ::setenv(kNoSharedMemory, "1", 1) == 0;
+    sharedMemoryOff_ = qputenv(kNoSharedMemory, "1");
   }
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -35,7 +35,7 @@ QtStart::QtStart() {
 
 void QtStart::done() {
   // Programs started later (the browser) get the environment as it was.
-  if (std::exchange(sharedMemoryOff_, false)) ::unsetenv(kNoSharedMemory);
+  if (std::exchange(sharedMemoryOff_, false)) qunsetenv(kNoSharedMemory);
   if (!std::exchange(moved_, false)) return;
   std::error_code ec;
   std::filesystem::current_path(startedIn_, ec);

@@ -22,6 +22,7 @@
 #include "lifecycle.h"
 #include "platform/datafolder.h"
 #include "platform/error.h"
+#include "platform/pathtext.h"
 #include "platform/picture.h"
 #include "pointer.h"
 #include "presenter.h"
@@ -359,23 +360,23 @@ void DesktopSystem::ShowCursor(bool show) {
   if (p_->sdlOk) p_->updateCursor();
 }
 
-// The executable's path as the system gives it, in bytes: Qt's own answer is empty for a
-// folder name that is not UTF-8.
+// The executable's path as the system gives it (in bytes on POSIX systems, see pathText): Qt's
+// own answer is empty for a folder name that is not UTF-8.
 std::string DesktopSystem::exePath() {
-  return runningExecutable().string();
+  return pathText(runningExecutable());
 }
 
 std::string DesktopSystem::dataFolder() {
-  const std::string exeDir = runningExecutable().parent_path().string();
+  const std::filesystem::path exeDir = runningExecutable().parent_path();
   const std::string found = findDataFolder(exeDir);
-  return found.empty() ? exeDir : found;
+  return found.empty() ? pathText(exeDir) : found;
 }
 
 bool DesktopSystem::startProgram(const std::string& path) {
   // The program itself, by its full path: no shell, no PATH look-up, no arguments, and none of
   // our descriptors.
   std::string why;
-  if (startDetached(path, why)) return true;
+  if (startDetached(textPath(path), why)) return true;
   warn("cannot start " + path + ": " + why);
   return false;
 }

@@ -31,7 +31,7 @@ struct PresenterChoice {
 PresenterChoice choosePresenter();
 
 // Whether the system has a GPU device a hardware renderer could use (on Linux, a DRI render
-// node that opens).
+// node that opens; on Windows, a graphics adapter other than the system's software one).
 bool hardwareRendererLikely();
 
 // Whether a GL driver's name (any case; nullptr for none) is a software one: llvmpipe,

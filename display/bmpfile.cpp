@@ -1,16 +1,11 @@
 #include "bmpfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <span>
-#include <system_error>
 
 #include "bmpheader.h"
+#include "picturefile.h"
 
 namespace pelk {
 namespace {
@@ -20,50 +15,17 @@ namespace {
 constexpr std::uint32_t kLongestInfo = 124;
 constexpr std::size_t kTablesBytes = 256 * 4;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string errnoText(int e) {
-  return std::generic_category().message(e);
-}
-
-// Reads into.size() bytes from `at`; false at the end of the file or on an error (errno then
-// says which, or is 0 at the end).
-bool readAt(int fd, std::uint64_t at, std::span<std::uint8_t> into) {
-  while (!into.empty()) {
-    errno = 0;
-    if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    const ssize_t got = ::pread(fd, into.data(), into.size(), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    at += static_cast<std::uint64_t>(got);
-    into = into.subspan(static_cast<std::size_t>(got));
-  }
-  return true;
-}
-
-std::string readError() {
-  return errno == 0 ? "파일이 읽는 도중에 줄었습니다"
-                    : "읽는 중 오류가 났습니다 (" + errnoText(errno) + ")";
+std::string readError(const PictureFile& file) {
+  return file.fault().empty() ? "파일이 읽는 도중에 줄었습니다"
+                              : "읽는 중 오류가 났습니다 (" + file.fault() + ")";
 }
 
 // Copies what the file holds of [at, at + into.size()) into `into`; the rest stays zero, as the
 // decoder reads nothing there.
-bool readHeld(int fd, std::uint64_t fileSize, std::uint64_t at, std::span<std::uint8_t> into) {
-  if (at >= fileSize) return true;
-  const std::uint64_t held = std::min<std::uint64_t>(into.size(), fileSize - at);
-  return readAt(fd, at, into.first(static_cast<std::size_t>(held)));
+bool readHeld(PictureFile& file, std::uint64_t at, std::span<std::uint8_t> into) {
+  if (at >= file.size()) return true;
+  const std::uint64_t held = std::min<std::uint64_t>(into.size(), file.size() - at);
+  return file.readAt(at, into.first(static_cast<std::size_t>(held)));
 }
 
 void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
@@ -73,7 +35,7 @@ void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int byte
 // The file's bytes one at a time, read in blocks.
 class Stream {
  public:
-  Stream(int fd, std::uint64_t from, std::uint64_t end) : fd_(fd), pos_(from), end_(end) {}
+  Stream(PictureFile& file, std::uint64_t from) : file_(file), pos_(from), end_(file.size()) {}
   // False at the end of the file, or on a read error (failed() then says so).
   bool next(std::uint8_t& b) {
     if (at_ == got_ && !fill()) return false;
@@ -87,7 +49,7 @@ class Stream {
     if (pos_ >= end_) return false;
     got_ = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), end_ - pos_));
     at_ = 0;
-    if (!readAt(fd_, pos_, std::span(block_.data(), got_))) {
+    if (!file_.readAt(pos_, std::span(block_.data(), got_))) {
       failed_ = true;
       got_ = 0;
       return false;
@@ -95,7 +57,7 @@ class Stream {
     pos_ += got_;
     return true;
   }
-  int fd_;
+  PictureFile& file_;
   std::uint64_t pos_, end_;
   std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(64 * 1024);
   std::size_t at_ = 0, got_ = 0;
@@ -199,33 +161,28 @@ std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keep
     why = std::move(reason);
     return std::vector<std::uint8_t>();
   };
-  // Never blocks: a FIFO's open would wait for a writer.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) {
-    switch (errno) {
-      case ENOENT:
-      case ENOTDIR:
-        return refuse("파일이 없습니다");
-      case EACCES:
-      case EPERM:
-        return refuse("읽을 권한이 없습니다");
-      case EMFILE:
-      case ENFILE:
-        return refuse("열린 파일이 너무 많아 열 수 없습니다");
-      default:
-        return refuse("열 수 없습니다 (" + errnoText(errno) + ")");
-    }
+  PictureFile file(path);
+  switch (file.opened()) {
+    case PictureFile::Opened::kYes:
+      break;
+    case PictureFile::Opened::kMissing:
+      return refuse("파일이 없습니다");
+    case PictureFile::Opened::kNoPermission:
+      return refuse("읽을 권한이 없습니다");
+    case PictureFile::Opened::kTooManyOpen:
+      return refuse("열린 파일이 너무 많아 열 수 없습니다");
+    case PictureFile::Opened::kNotRegular:
+      return refuse("일반 파일이 아닙니다");
+    case PictureFile::Opened::kFailed:
+      return refuse("열 수 없습니다 (" + file.fault() + ")");
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return refuse("열 수 없습니다 (" + errnoText(errno) + ")");
-  if (!S_ISREG(st.st_mode)) return refuse("일반 파일이 아닙니다");
-  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t fileSize = file.size();
   if (fileSize == 0) return refuse("빈 파일입니다");
 
   std::uint8_t headBytes[kBmpHeaderBytes] = {};
   const std::span head(
       headBytes, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof headBytes, fileSize)));
-  if (!readAt(fd.get(), 0, head)) return refuse(readError());
+  if (!file.readAt(0, head)) return refuse(readError(file));
   const auto h = checkBmpHeader(head, fileSize, maxSide, &why);
   if (!h) return {};
   const std::uint64_t tablesAt = 14 + std::uint64_t{h->infoSize};
@@ -249,9 +206,9 @@ std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keep
   const std::size_t rowsAt = 14 + info + kTablesBytes;
   const auto stride = static_cast<std::size_t>(bmpRowBytes(kw, bits));
   std::vector<std::uint8_t> out(rowsAt + stride * static_cast<std::size_t>(kh), 0);
-  if (!readHeld(fd.get(), fileSize, 0, std::span(out.data(), 14 + info)) ||
-      !readHeld(fd.get(), fileSize, tablesAt, std::span(out.data() + 14 + info, kTablesBytes))) {
-    return refuse(readError());
+  if (!readHeld(file, 0, std::span(out.data(), 14 + info)) ||
+      !readHeld(file, tablesAt, std::span(out.data() + 14 + info, kTablesBytes))) {
+    return refuse(readError(file));
   }
   put(out, 10, static_cast<std::uint32_t>(rowsAt), 4);
   put(out, 14, info, 4);
@@ -269,9 +226,9 @@ std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keep
 
   const Part part{out.data() + rowsAt, stride, kw, kh, colours};
   if (rle) {
-    Stream in(fd.get(), h->pixelsAt, fileSize);
+    Stream in(file, h->pixelsAt);
     std::string fault = decodeRle(in, h->compression == kBmpRle4, h->width, h->height, part);
-    if (in.failed()) return refuse(readError());
+    if (in.failed()) return refuse(readError(file));
     if (!fault.empty()) return refuse(std::move(fault));
     return out;
   }
@@ -283,7 +240,7 @@ std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keep
     const std::int64_t partRow = h->topDown ? y : kh - 1 - y;
     std::uint8_t* row = part.rows + static_cast<std::size_t>(partRow) * stride;
     const std::uint64_t at = h->pixelsAt + static_cast<std::uint64_t>(fileRow) * fileStride;
-    if (!readAt(fd.get(), at, std::span(row, used))) return refuse(readError());
+    if (!file.readAt(at, std::span(row, used))) return refuse(readError(file));
     if (h->bits <= 8 && colours < (1u << h->bits)) {
       std::string fault = checkIndices(row, kw, h->bits, colours);
       if (!fault.empty()) return refuse(std::move(fault));

@@ -5,6 +5,8 @@
 
 namespace pelk::text {
 
+const char kFontSource[] = "fontconfig";
+
 std::string findFont(bool& isBold) {
   std::string file;
   isBold = false;

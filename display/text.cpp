@@ -4,7 +4,6 @@
 
 #include <SDL_ttf.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -21,19 +20,6 @@ Font& state() {
   return f;
 }
 
-namespace {
-
-// The font file opened close-on-exec ("e"; SDL's own open is not), so that no program started
-// later inherits it; SDL_ttf closes it with the font.
-SDL_RWops* openFontFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  SDL_RWops* rw = file == nullptr ? nullptr : SDL_RWFromFP(file, SDL_TRUE);
-  if (rw == nullptr && file != nullptr) std::fclose(file);
-  return rw;
-}
-
-}  // namespace
-
 TTF_Font* font() {
   Font& f = state();
   if (f.tried) return f.font;
@@ -45,9 +31,9 @@ TTF_Font* font() {
     bool isBold = true;
     f.path = f.overridePath.empty() ? findFont(isBold) : f.overridePath;
     if (f.path.empty()) {
-      problem = "no sans-serif font found through fontconfig";
-    } else if (SDL_RWops* file = openFontFile(f.path); file == nullptr) {
-      problem = f.path + ": " + std::strerror(errno);
+      problem = std::string("no sans-serif font found through ") + kFontSource;
+    } else if (SDL_RWops* file = openFontFile(f.path, problem); file == nullptr) {
+      problem = f.path + ": " + problem;
     } else if ((f.font = TTF_OpenFontRW(file, 1, kFontSize)) == nullptr) {
       problem = f.path + ": " + TTF_GetError();
     } else if (!isBold) {

@@ -36,6 +36,12 @@ Font& state();
 // The file of the best bold sans-serif face the system knows, and whether it is bold itself
 // (empty when there is none). Where the system keeps its fonts: fontmatch_*.cpp.
 std::string findFont(bool& isBold);
+// What findFont asks, for a message when it finds nothing: "fontconfig", "DirectWrite".
+extern const char kFontSource[];
+// The font file at `path` (the game's text, see platform/pathtext.h), opened so that no program
+// started later inherits it; SDL_ttf closes it with the font. nullptr, with the reason in `why`,
+// when it does not open. (fontfile_*.cpp: how depends on the system.)
+SDL_RWops* openFontFile(const std::string& path, std::string& why);
 // The font, opened on the first call (nullptr, reported once, when there is none).
 TTF_Font* font();
 

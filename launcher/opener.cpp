@@ -212,7 +212,9 @@ class ErrorPanel : public QWidget {
 }  // namespace
 
 QStringList Opener::boldKoreanFamilies() {
-  return {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")};
+  // Malgun Gothic: every Windows has it, where Gulim comes only with Korean Windows.
+  return {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR"),
+          QStringLiteral("Malgun Gothic")};
 }
 
 void Opener::registerFontSubstitutions() {

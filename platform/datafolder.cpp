@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "pathtext.h"
+
 namespace pelk {
 
 std::string findDataFolder(const std::filesystem::path& exeFolder) {
@@ -10,7 +12,7 @@ std::string findDataFolder(const std::filesystem::path& exeFolder) {
     if (!dir.is_absolute()) continue;  // relative to the current directory, not to the program
     std::error_code ec;
     if (fs::is_regular_file(dir / "gamedata/images/pelk.bmp", ec)) {
-      return dir.lexically_normal().string();
+      return pathText(dir.lexically_normal());
     }
   }
   return {};

@@ -63,16 +63,45 @@ inline std::uint32_t xrgb(std::uint16_t p) {
   return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }
 
-// One frame row of kW pixels to XRGB8888, each pixel `factor` (1 or 2) times. Built for AVX2
-// too, chosen when the program starts on a processor that has it.
-__attribute__((target_clones("avx2", "default"))) void xrgbRow1(const std::uint16_t* __restrict src,
-                                                                std::uint32_t* __restrict d) {
-  for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+// One frame row of kW pixels to XRGB8888, each pixel kFactor (1 or 2) times.
+template <int kFactor>
+[[gnu::always_inline]] inline void xrgbRow(const std::uint16_t* __restrict src,
+                                           std::uint32_t* __restrict d) {
+  if constexpr (kFactor == 1) {
+    for (int x = 0; x < kW; ++x) d[x] = xrgb(src[x]);
+  } else {
+    for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+  }
 }
 
-__attribute__((target_clones("avx2", "default"))) void xrgbRow2(const std::uint16_t* __restrict src,
-                                                                std::uint32_t* __restrict d) {
-  for (int x = 0; x < kW; ++x) d[2 * x] = d[2 * x + 1] = xrgb(src[x]);
+// The row built for any x86-64 processor and for one with AVX2, chosen by asking the processor
+// once. (The choice is made here rather than by the loader, as not every system's executables
+// have GNU indirect functions: Windows' do not.)
+template <int kFactor>
+void xrgbRowAny(const std::uint16_t* __restrict src, std::uint32_t* __restrict d) {
+  xrgbRow<kFactor>(src, d);
+}
+template <int kFactor>
+[[gnu::target("avx2")]] void xrgbRowAvx2(const std::uint16_t* __restrict src,
+                                         std::uint32_t* __restrict d) {
+  xrgbRow<kFactor>(src, d);
+}
+
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+template <int kFactor>
+void xrgbRowFor(const std::uint16_t* __restrict src, std::uint32_t* __restrict d) {
+  if (hasAvx2()) {
+    xrgbRowAvx2<kFactor>(src, d);
+  } else {
+    xrgbRowAny<kFactor>(src, d);
+  }
 }
 
 }  // namespace
@@ -106,10 +135,10 @@ OutputRect FrameScaler::scaleAs(const std::uint16_t* frame, int framePitch, void
       bool done = false;  // by a row converter for 32-bit XRGB
       if constexpr (sizeof(Pixel) == 4) {
         if (xrgb_ && factor == 1) {
-          xrgbRow1(src, d);
+          xrgbRowFor<1>(src, d);
           done = true;
         } else if (xrgb_ && factor == 2) {
-          xrgbRow2(src, d);
+          xrgbRowFor<2>(src, d);
           done = true;
         }
       }

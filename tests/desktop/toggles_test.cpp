@@ -52,7 +52,7 @@ struct Pass {
 
 // A game window in full screen gets `presses` Alt+Enter, all before one pass of the pump.
 Pass onePassOf(int presses) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);  // as SDL reads it, on every system
   DesktopSystem desktop;
   NoView view;
   std::unique_ptr<Window> window = desktop.createGameWindow(view);

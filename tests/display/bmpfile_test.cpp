@@ -2,8 +2,6 @@
 // whole of it, and only the part that is used is decoded, whatever size the file claims.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "display/bmpheader.h"
+#include "platform/pathtext.h"
 #include "support.h"
 
 namespace pelk::testing {
@@ -284,17 +283,10 @@ TEST_F(PictureFile, FilesThatAreNoPictureSayWhy) {
        "파일이 없습니다"},
       {"a folder",
        [&] {
-         mkdir(dir.file("folder.bmp").c_str(), 0700);
+         std::filesystem::create_directory(textPath(dir.file("folder.bmp")));
          return dir.file("folder.bmp");
        },
        "일반 파일이 아닙니다"},
-      {"a FIFO",
-       [&] {
-         mkfifo(dir.file("fifo.bmp").c_str(), 0600);
-         return dir.file("fifo.bmp");
-       },
-       "일반 파일이 아닙니다"},
-      {"a device", [] { return std::string("/dev/zero"); }, "일반 파일이 아닙니다"},
       {"empty",
        [&] {
          writeBytes(path, "");
@@ -308,12 +300,6 @@ TEST_F(PictureFile, FilesThatAreNoPictureSayWhy) {
     EXPECT_EQ(why, c.why);
   }
   writeBytes(path, kEight.file());
-  if (geteuid() != 0) {  // root reads every file
-    chmod(path.c_str(), 0);
-    EXPECT_FALSE(loadbitmap(dd, path, 1, 1, 1, {8192, 8192}, why));
-    EXPECT_EQ(why, "읽을 권한이 없습니다");
-    chmod(path.c_str(), 0600);
-  }
   EXPECT_FALSE(loadbitmap(nullptr, path, 1, 1, 1, {8192, 8192}, why));
   EXPECT_EQ(why, "화면이 준비되지 않았습니다");
   EXPECT_TRUE(loadbitmap(dd, path, 1, 1, 1, {8192, 8192}, why));

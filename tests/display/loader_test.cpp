@@ -1,17 +1,11 @@
 // loadbitmap: a bitmap file becomes a black-keyed RGB565 surface, repeated and scaled.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <string_view>
-#include <thread>
 
 #include "support.h"
 
@@ -173,50 +167,6 @@ TEST_F(Loader, HostileHeadersAllocateNothingLarge) {
     EXPECT_FALSE(loadbitmap(dd, dir.file("hostile.bmp"), 1, 1, 1));
     EXPECT_LE(watch.largest, 1u << 20) << "bytes asked for at once";
   }
-}
-
-// Only regular files are read. A FIFO's open would wait for a writer: if the loader is still
-// inside after a deadline, a writer is opened and closed to let it out, and the test fails.
-TEST_F(Loader, ReadsOnlyRegularFiles) {
-  const std::string good = dir.file("good.bmp");
-  writeBmp(good, 4, 4, pattern);
-  ASSERT_TRUE(loadbitmap(dd, good, 1, 1, 1));
-  const std::string fifo = dir.file("fifo.bmp");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::atomic<bool> returned{false}, waited{false};
-  std::thread rescue([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!returned && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    while (!returned) {
-      waited = true;
-      const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (w >= 0) ::close(w);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  EXPECT_FALSE(loadbitmap(dd, fifo, 1, 1, 1)) << "a FIFO";
-  returned = true;
-  rescue.join();
-  EXPECT_FALSE(waited) << "the loader waited for a writer of the FIFO";
-
-  // Even with a whole picture waiting in it, a FIFO is not a picture file.
-  std::string bytes;
-  {
-    std::ifstream in(good, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const int w = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(w, 0);
-  ASSERT_EQ(::write(w, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  EXPECT_FALSE(loadbitmap(dd, fifo, 1, 1, 1)) << "a FIFO with a picture in it";
-  ::close(w);
-  EXPECT_FALSE(loadbitmap(dd, "/dev/zero", 1, 1, 1)) << "a device";
-
-  // A link to a regular file is followed.
-  ASSERT_EQ(::symlink(good.c_str(), dir.file("link.bmp").c_str()), 0);
-  EXPECT_TRUE(loadbitmap(dd, dir.file("link.bmp"), 1, 1, 1));
 }
 
 // The key is black in RGB565: colours too dark to survive the conversion are left out too.

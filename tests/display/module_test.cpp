@@ -106,7 +106,7 @@ TEST_F(Module, FlipAfterReleaseIsAnError) {
 class DummyVideo : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     setSystem(&system);
     resetHeadlessScreen();

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "display/minitdirectx.h"
 #include "headless/headless.h"
+#include "platform/pathtext.h"
 #include "tests/lib/pixels.h"
 
 namespace pelk::testing {
@@ -91,24 +93,30 @@ inline void writeBmp(const std::string& path, int w, int h,
       f[at + 2] = static_cast<unsigned char>(c.r);
     }
   }
-  std::ofstream(path, std::ios::binary)
+  std::ofstream(textPath(path), std::ios::binary)
       .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 inline void writeBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
+  std::ofstream(textPath(path), std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh folder for a test's files, removed afterwards.
+// A fresh folder for a test's files (made by this process alone: a name nobody has taken),
+// removed afterwards. `named` is part of its name, as the game's text (see platform/pathtext.h).
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/pelk-display-XXXXXX";
-    path_ = mkdtemp(tmpl);
+  explicit TempDir(const std::string& named = "pelk-display") {
+    std::random_device random;
+    std::error_code ec;
+    do {
+      path_ = pathText(std::filesystem::temp_directory_path() /
+                       textPath(named + "-" + std::to_string(random())));
+    } while (!std::filesystem::create_directory(textPath(path_), ec) && !ec);
   }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  ~TempDir() { std::filesystem::remove_all(textPath(path_)); }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;

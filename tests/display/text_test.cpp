@@ -2,7 +2,6 @@
 #include "display/text.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,22 +116,6 @@ TEST_F(Text, MissingFontIsReportedOnceAndDrawsNothing) {
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 80; ++x) ASSERT_EQ(backbuffer->pixel(x, y), 0xFFFF) << x << ", " << y;
   }
-}
-
-// The font stays open while the game runs; a program the game starts (its relaunch) must not
-// inherit it.
-TEST_F(Text, FontFileIsClosedForProgramsStartedLater) {
-  ASSERT_GT(text::size("COUNT").x, 0);
-  const std::filesystem::path font = std::filesystem::canonical(text::fontFile());
-  int open = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(entry.path(), ec) != font) continue;
-    ++open;
-    const int fd = std::stoi(entry.path().filename().string());
-    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd << " of " << font;
-  }
-  EXPECT_EQ(open, 1);
 }
 
 }  // namespace

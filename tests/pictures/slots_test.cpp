@@ -10,6 +10,7 @@
 
 #include "display/minitdirectx.h"
 #include "headless/runner.h"
+#include "platform/pathtext.h"
 #include "tests/display/support.h"
 
 namespace pelk::testing {
@@ -102,7 +103,7 @@ TEST_F(Slots, APictureLargerThanItsSlotShowsAsBefore) {
   // Each picture grown by 60 x 20 pixels of magenta at its right and bottom.
   for (const char* f : kFiles) {
     const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> picture(
-        SDL_LoadBMP((images / f).c_str()), SDL_FreeSurface);
+        SDL_LoadBMP(pathText(images / f).c_str()), SDL_FreeSurface);
     ASSERT_TRUE(picture) << f;
     SDL_Surface* p = picture.get();
     writeBmp((images / f).string(), p->w + 60, p->h + 20, [&](int x, int y) {
@@ -125,7 +126,7 @@ TEST_F(Slots, ARefusedPictureIsNamedWithWhy) {
   HeadlessRunner r{folder};
   EXPECT_EQ(r.runKeys({{}}), HeadlessRunner::End::Quit);
   EXPECT_EQ(r.passes(), 0);
-  const std::string at = (images / "").string();
+  const std::string at = folder + "/gamedata/images/";  // as the game names them
   EXPECT_EQ(r.system.messages,
             std::vector<std::string>{
                 "그림 파일을 읽을 수 없습니다:\n" + at + "background.bmp: 일반 파일이 아닙니다\n" +

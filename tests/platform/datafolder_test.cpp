@@ -34,8 +34,9 @@ TEST(DataFolder, FoundBesideTheProgramOrInstalledNeverInTheCurrentDirectory) {
     fs::path exeFolder;
     std::string want;
   } cases[] = {
-      {"beside the program", root / "portable", (root / "portable").string()},
-      {"the installed layout", root / "prefix/games", (root / "prefix/share/pelk").string()},
+      {"beside the program", root / "portable", (root / "portable").lexically_normal().string()},
+      {"the installed layout", root / "prefix/games",
+       (root / "prefix/share/pelk").lexically_normal().string()},
       {"nothing beside it", root / "empty", installed},
       {"no program folder known", "", installed},
       {"a relative folder, the current directory", ".", installed},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -442,6 +445,29 @@ TEST(Printable, KeepsTextAndEscapesEverythingElse) {
       {"\xee\x80\x80", "\\xee\\x80\\x80"},                             // private use
   };
   for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
+// Every character, as UTF-8, is kept exactly when ICU puts it in a kept category (and shown
+// byte by byte otherwise): the table printable() looks in, the same on every system, is ICU's.
+TEST(Printable, KeepsWhatIcuCallsPrintable) {
+  constexpr std::uint32_t kKept =
+      U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK | U_GC_ZS_MASK;
+  int wrong = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c)) continue;  // no UTF-8 form
+    char bytes[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(bytes, length, U8_MAX_LENGTH, c, error);
+    ASSERT_FALSE(error) << c;
+    const std::string text(bytes, static_cast<std::size_t>(length));
+    const bool kept = c != '\\' && (U_GET_GC_MASK(c) & kKept) != 0;
+    if ((printable(text) == text) != kept && ++wrong <= 10) {
+      ADD_FAILURE() << "U+" << std::hex << c << (kept ? " is kept by ICU" : " is not kept by ICU")
+                    << ", shown as " << printable(text);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

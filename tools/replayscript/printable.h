@@ -7,7 +7,7 @@
 namespace pelk {
 
 // Valid UTF-8 characters that are letters, marks, numbers, punctuation, symbols or spaces
-// (Unicode general categories L, M, N, P, S and Zs, as ICU knows them: Korean, accented
+// (Unicode 15.0's general categories L, M, N, P, S and Zs, printable_table.h: Korean, accented
 // letters and the ASCII space stay as they are) are kept, a backslash becomes \\, and every
 // other byte becomes \xHH (two lowercase hex digits): controls such as ESC (\x1b), tab and
 // line ends, DEL, the C1 controls, format characters (the bidirectional ones among them),

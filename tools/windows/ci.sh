@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The Windows build of pelk and its suites under Wine, as CI runs them after ./test.sh
+# (.ci/run); also the one command that makes the Windows packages here:
+#
+#   tools/windows/ci.sh
+#
+# 1. the libraries for Windows (build-deps.sh: built once, then taken from the cache);
+# 2. pelk and its unit and headless tests cross-built in build/windows (Release, -Werror);
+# 3. those suites run under Wine (ctest, the test programs through wine.sh, in a fresh Wine
+#    prefix);
+# 4. the portable zip and the installer in build/windows/packages;
+# 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
+#    where there are 6 processors or more: the build's own program (a game, the end of the
+#    session, the command line, a recorded game), the zip's folder as a player unpacks it, and
+#    the installer's installed copy; meanwhile both packages are made again and compared byte
+#    for byte.
+# Each step says how long it took; the first failure ends the run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+. "$root/tools/packages.sh"
+pelk_install_packages "${PELK_WINDOWS_PACKAGES[@]}" >&2
+
+say() { echo "pelk windows ci: $*" >&2; }
+step() {
+  local name=$1 t0=$SECONDS
+  shift
+  say "$name ..."
+  "$@"
+  say "$name done: $((SECONDS - t0)) s"
+}
+
+# PELK_JOBS: how many jobs the builds and the suites run at once (default: every processor).
+jobs=${PELK_JOBS:-$(nproc)}
+prefix=$("$here/build-deps.sh" -j"$jobs" | tail -n 1)
+build=$root/build/windows
+packages=$build/packages
+export PELK_WINDOWS_PREFIX=$prefix
+export PELK_WINEPREFIX=$build/wineprefix
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# GCC 12 warns of overlapping copies inside std::string at -O3 where there are none (GCC bug
+# 105329); the Linux presets do not build at -O3.
+configure() {
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw64.cmake" -DPELK_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DPELK_WERROR=ON -DCMAKE_CXX_FLAGS=-Wno-restrict \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" >"$work/configure.log" ||
+    { cat "$work/configure.log" >&2; return 1; }
+}
+suites() {
+  rm -rf "$PELK_WINEPREFIX"
+  "$here/wine.sh" wineboot -i >/dev/null 2>&1  # made once, before the programs race to make it
+  ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure
+}
+# The end-to-end cases (and the packages made again and compared byte for byte, as one more
+# case), several at a time where there are processors enough: each case has a screen and a
+# Wine prefix of its own. All of them run; the step fails if any failed.
+e2e_case() {
+  case $1 in
+    again)
+      "$here/package.sh" "$build" "$work/again" >/dev/null
+      local f
+      for f in "$packages"/*; do
+        cmp "$f" "$work/again/${f##*/}" || { say "${f##*/} differs when made again"; return 1; }
+      done
+      say "the packages made again are the same bytes"
+      ;;
+    zip) "$root/tests/windows/e2e.sh" "$(echo "$work"/unzipped/pelk-*/pelk.exe)" play ;;
+    installer) "$root/tests/windows/e2e.sh" --installer "$(echo "$packages"/pelk-*-setup.exe)" play ;;
+    *) "$root/tests/windows/e2e.sh" "$build/pelk.exe" "$1" ;;
+  esac
+}
+e2e() {
+  mkdir "$work/unzipped"
+  (cd "$work/unzipped" && unzip -q "$packages"/pelk-*-windows-x64.zip)
+  local at_once=$((jobs >= 6 ? 3 : 1)) running=0 failed=0 name
+  for name in again play session-end commandline record zip installer; do
+    if [ "$running" -ge "$at_once" ]; then
+      wait -n || failed=$((failed + 1))
+      running=$((running - 1))
+    fi
+    e2e_case "$name" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=$((failed + 1))
+    running=$((running - 1))
+  done
+  [ "$failed" -eq 0 ] || { say "$failed of the end-to-end cases failed"; return 1; }
+}
+
+step "configure the Windows build" configure
+step "build" cmake --build "$build" -j"$jobs"
+step "unit and headless suites under Wine" suites
+step "packages" "$here/package.sh" "$build" "$packages"
+step "end to end under Wine, and the packages made again" e2e
+say "all passed; packages: $(cd "$packages" && ls -l | awk 'NR > 1 {print $NF " (" $5 " bytes)"}' | tr '\n' ' ')"

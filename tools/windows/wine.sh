@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine, as the tests and the packaging scripts do:
+#
+#   tools/windows/wine.sh PROGRAM.exe [ARGUMENT...]
+#
+# in the Wine prefix PELK_WINEPREFIX (made on first use; default: a folder beside this machine's
+# cache of the Windows libraries), with the DLLs of the libraries' prefix (PELK_WINDOWS_PREFIX,
+# see build-deps.sh) on Wine's search path unless PELK_WINE_PREFIX_DLLS=0 (a packaged copy must
+# run with its own alone), without Wine's Mono and Gecko prompts and without
+# Wine's own messages. Its exit status is the program's. Also the CMake cross-compiling emulator
+# of the Windows build (ci.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+: "${PELK_WINDOWS_PREFIX:=$("$here/build-deps.sh" --print-prefix)}"
+export WINEPREFIX=${PELK_WINEPREFIX:-$PELK_WINDOWS_PREFIX.wine}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=${WINEDEBUG:--all}
+if [ "${PELK_WINE_PREFIX_DLLS:-1}" != 0 ]; then
+  export WINEPATH="$PELK_WINDOWS_PREFIX/bin"
+fi
+# Wine keeps the host's QT_* variables from Windows programs, and hands on WINEQT_* as QT_*.
+for name in $(compgen -e); do
+  case $name in QT_*) export "WINE$name=${!name}" ;; esac
+done
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+  ) 9>"$WINEPREFIX.lock"
+fi
+exec wine "$@"
