@@ -11,22 +11,29 @@ cd "$(dirname "$0")"
 pelk_install_packages "${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
+# CTest runs at least 12 cases at once: the end-to-end cases spend most of their time waiting
+# for a screen to show something, and tools/stress-suite.sh holds them to 12 at once on two
+# busy cores.
+test_jobs=$((jobs > 12 ? jobs : 12))
+pelk_use_ccache
 no_locale=(env -u LANG -u LANGUAGE -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LC_COLLATE
   -u LC_NUMERIC -u LC_TIME)
-run_suite() {  # preset (CMakePresets.json), then the locale's settings (NAME=VALUE...)
-  local preset=$1
-  shift
+run_suite() {  # preset (CMakePresets.json), CTest's options, then the locale (NAME=VALUE...)
+  local preset=$1 options=$2
+  shift 2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
-  "${no_locale[@]}" "$@" ctest --preset "$preset" -j"$jobs"
+  # shellcheck disable=SC2086 # the options are words
+  "${no_locale[@]}" "$@" ctest --preset "$preset" -j"$test_jobs" $options
 }
 
 echo "== pelk: test suite (LANG unset) =="
-run_suite test
+run_suite test ""
+# The lint cases read the sources, whatever the build: they ran with the test build.
 echo "== pelk: test suite under AddressSanitizer + UndefinedBehaviorSanitizer (LANG=C) =="
-run_suite asan LANG=C
+run_suite asan "-LE lint" LANG=C
 echo "== pelk: fuzz targets (clang, libFuzzer) under AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_suite fuzz LANG=C.UTF-8
+run_suite fuzz "" LANG=C.UTF-8
 echo "== pelk: the README's fuzz example, for a few seconds =="
 tests/install/readme_fuzz_test.sh
 echo "== pelk: Debian source package, built in a fresh Debian 12 root =="

@@ -28,6 +28,17 @@ pelk_install_packages() {
   rm -f "$log"
 }
 
+# Compiled objects kept between runs with ccache, if it is installed, beside the Windows
+# libraries in ${XDG_CACHE_HOME:-~/.cache}/pelk: a second run compiles only what changed. Paths
+# inside the clone (the folder given, or the current one) are hashed relative to it, so that
+# another clone of the same commit finds them too. For the builds CMake configures after this.
+pelk_use_ccache() {
+  command -v ccache >/dev/null || return 0
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pelk/ccache}
+  export CCACHE_BASEDIR=${1:-$PWD} CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-3G}
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+}
+
 # What building and running the game needs. qt6-wayland: on a Wayland desktop the launcher is a
 # native Wayland window (without it Qt needs the desktop's X11 compatibility server).
 # libdecor-0-plugin-1-cairo: the title bar and frame of the game's window in windowed mode on
@@ -44,7 +55,7 @@ PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-
   xclip imagemagick evilwm dpkg-dev clang-format lintian desktop-file-utils appstream man-db
   clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
   clang-tidy shellcheck libxml2-utils mmdebstrap uidmap xserver-xorg-core
-  xserver-xorg-video-dummy)
+  xserver-xorg-video-dummy ccache)
 # What the Windows build needs (tools/windows/): the MinGW-w64 cross compilers with POSIX
 # threads, the host's Qt 6 tools (moc, rcc, uic; the same 6.4.2 as the Windows Qt built from
 # Debian's source), dpkg-source for Debian's source packages, Wine to run the result, NSIS for
@@ -52,4 +63,4 @@ PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev xz-utils debian-archive-keyring qt6-base-dev qt6-base-dev-tools wine wine64 nsis zip
-  unzip xvfb xdotool x11-apps x11-utils imagemagick evilwm fonts-nanum fonts-dejavu-core)
+  unzip xvfb xdotool x11-apps x11-utils imagemagick evilwm fonts-nanum fonts-dejavu-core ccache)

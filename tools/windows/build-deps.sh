@@ -54,15 +54,29 @@ opts_harfbuzz=(-DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_H
 opts_sdl2=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_INSTALL=OFF)
 opts_sdl2_ttf=(-DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF)
 # Qt: Core, Gui, Widgets and Test only. Direct2D stays on (the DirectWrite font database of
-# the Windows platform plugin is built only with it); Debian's source has no tablet support
-# for Windows; the host's Qt tools (the same version, QT_HOST_PATH in the toolchain file) run
-# moc, rcc and uic.
+# the Windows platform plugin is built only with it), but not its own platform plugin; Debian's
+# source has no tablet support for Windows; the host's Qt tools (the same version, QT_HOST_PATH
+# in the toolchain file) run moc, rcc and uic. Qt shapes text with the HarfBuzz built above.
+# Without the parts the program does not use (qt_off), Qt builds in about half the time; the
+# Windows style needs the tree and table views and the input dialog, and Qt Widgets' own
+# compatibility code the main window and the tool bar, so those stay.
+qt_off=(direct2d1_1 freetype textodfwriter textmarkdownreader textmarkdownwriter pdf movie
+  systemtrayicon undocommand undostack undogroup filesystemmodel gif whatsthis
+  transposeproxymodel concatenatetablesproxymodel jalalicalendar islamiccivilcalendar
+  hijricalendar sharedmemory systemsemaphore
+  graphicsview graphicseffect mdiarea calendarwidget datetimeedit dockwidget toolbox wizard
+  undoview columnview treewidget tablewidget listwidget fontcombobox colordialog filedialog
+  fontdialog progressdialog errormessage splashscreen lcdnumber dial keysequenceedit
+  syntaxhighlighter textbrowser datawidgetmapper fscompleter commandlinkbutton statusbar splitter
+  scroller)
+qt_off=("${qt_off[@]/#/-DFEATURE_}")
 opts_qtbase=(-DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=ON -DINPUT_opengl=no
   -DFEATURE_vulkan=OFF -DFEATURE_fontconfig=OFF -DFEATURE_tabletevent=OFF
   -DFEATURE_direct2d=ON -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
-  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF)
+  -DFEATURE_system_harfbuzz=ON -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF
+  "${qt_off[@]/%/=OFF}")
 opts_googletest=(-DINSTALL_GTEST=ON -DBUILD_GMOCK=ON)
 opts_benchmark=(-DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF
   -DBENCHMARK_INSTALL_DOCS=OFF)

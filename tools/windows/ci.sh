@@ -33,6 +33,7 @@ step() {
 # PELK_JOBS: how many jobs the builds and the suites run at once (default: every processor).
 jobs=${PELK_JOBS:-$(nproc)}
 prefix=$("$here/build-deps.sh" -j"$jobs" | tail -n 1)
+pelk_use_ccache "$root"
 build=$root/build/windows
 packages=$build/packages
 export PELK_WINDOWS_PREFIX=$prefix
