@@ -41,10 +41,12 @@ export PELK_WINEPREFIX=$build/wineprefix
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Configured afresh each time, so that a prefix of other libraries replaces the last one in
+# every cached path (ccache keeps the rebuild short).
 # GCC 12 warns of overlapping copies inside std::string at -O3 where there are none (GCC bug
 # 105329); the Linux presets do not build at -O3.
 configure() {
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake --fresh -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw64.cmake" -DPELK_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DPELK_WERROR=ON -DCMAKE_CXX_FLAGS=-Wno-restrict \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" >"$work/configure.log" ||
