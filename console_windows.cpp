@@ -5,6 +5,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -17,7 +18,8 @@ bool handed(DWORD stream) {
 // Points `file` and the system's standard handle `stream` at the console.
 void toConsole(std::FILE* file, DWORD stream) {
   if (std::freopen("CONOUT$", "w", file) == nullptr) return;
-  SetStdHandle(stream, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+  const std::intptr_t handle = _get_osfhandle(_fileno(file));  // the C library's number for it
+  SetStdHandle(stream, reinterpret_cast<HANDLE>(handle));      // NOLINT(performance-no-int-to-ptr)
 }
 
 struct ConsoleStreams {

@@ -19,7 +19,7 @@ std::string errorText(DWORD e) {
 }
 
 HANDLE handleOf(std::intptr_t h) {
-  return reinterpret_cast<HANDLE>(h);
+  return reinterpret_cast<HANDLE>(h);  // NOLINT(performance-no-int-to-ptr): the C library's handle
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 namespace pelk {
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature the Linux watcher keeps it by
 std::unique_ptr<QObject> watchBrowser(std::function<void()>) {
   return nullptr;
 }

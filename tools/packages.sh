@@ -59,8 +59,9 @@ PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-
 # What the Windows build needs (tools/windows/): the MinGW-w64 cross compilers with POSIX
 # threads, the host's Qt 6 tools (moc, rcc, uic; the same 6.4.2 as the Windows Qt built from
 # Debian's source), dpkg-source for Debian's source packages, Wine to run the result, NSIS for
-# the installer, zip for the portable folder, and what the end-to-end cases under Wine need.
+# the installer, zip for the portable folder, what the end-to-end cases under Wine need, and
+# clang-tidy for the Windows-only files.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev xz-utils debian-archive-keyring qt6-base-dev qt6-base-dev-tools wine wine64 nsis zip
-  unzip xvfb xdotool x11-apps x11-utils imagemagick evilwm fonts-nanum fonts-dejavu-core ccache)
+  unzip xvfb xdotool x11-apps x11-utils imagemagick evilwm fonts-nanum fonts-dejavu-core ccache clang-tidy)
