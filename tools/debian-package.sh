@@ -9,10 +9,10 @@
 #   - lintian on the source and the binary packages: no errors, no warnings;
 #   - a second build from the source package alone, in another folder, locale, time zone,
 #     umask and number of jobs, gives the same .debs byte for byte;
-#   - in the first build's root, as root with no locale, the README's lines as printed:
-#     ./play.sh, then its install section (tests/install/readme_install.sh); without file
-#     (and so debhelper), which a minimal Debian install lacks and which only the package's
-#     build brought in here;
+#   - in a root as the first build had it, as root with no locale, the README's lines as
+#     printed: ./play.sh, then its install section (tests/install/readme_install.sh); without
+#     file (and so debhelper), which a minimal Debian install lacks and which only the
+#     package's build brought in here; at the same time as the second build;
 #   - in the second build's root, the package installed alone with apt-get brings what the
 #     game needs at run time (tests/install/deb_install.sh).
 #   tools/debian-package.sh [OUTPUT_DIR]    (default build/debian: the packages of the first
@@ -95,7 +95,7 @@ mkdir -p "$work/src/pelk"
 git ls-files -z | tar --null -T - -cf - | tar -C "$work/src/pelk" -xf -
 mkdir "$work/second-in"
 
-step "first build: source and binary packages, in /build/first; then the README as printed"
+step "first build: source and binary packages, in /build/first"
 in_root "$out/first.log" \
   'mkdir -p "$1/build/first"' \
   "copy-in $work/src/pelk /build/first" \
@@ -105,14 +105,19 @@ in_root "$out/first.log" \
   "$(as_builder /build/first/pelk "" \
     'DESTDIR=/build/first/installed cmake --install obj-* >/dev/null && cd ../installed && find . ! -type d | sort >../installed.txt')" \
   'rm -rf "$1/build/first/pelk" "$1/build/first/installed"' \
-  'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q file >/dev/null' \
-  "copy-in $work/src/pelk /root" \
-  'chroot "$1" env -i TERM=dumb HOME=/root bash -l /root/pelk/tests/install/readme_install.sh /root/pelk >"$1/build/first/readme.txt" 2>&1' \
   "copy-out /build/first $work"
 cp "$work"/first/*.dsc "$work"/first/*.tar.xz "$work"/first/*.deb "$work"/first/*.changes \
   "$work"/first/*.buildinfo "$work/first/installed.txt" "$out/"
 
-step "second build: binary packages from the source package, in /build/second/elsewhere; then the package alone"
+# The two need nothing of each other, and the second build runs one job at a time: at once.
+step "at once: the README as printed, in a root as the first build had it; a second build from the source package alone, in /build/second/elsewhere, then the package alone"
+in_root "$out/readme.log" \
+  'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q file >/dev/null' \
+  "copy-in $work/src/pelk /root" \
+  'mkdir -p "$1/build/readme"' \
+  'chroot "$1" env -i TERM=dumb HOME=/root bash -l /root/pelk/tests/install/readme_install.sh /root/pelk >"$1/build/readme/readme.txt" 2>&1' \
+  "copy-out /build/readme $work" &
+readme=$!
 cp "$work"/first/*.dsc "$work"/first/*.tar.xz "$work/second-in/"
 in_root "$out/second.log" \
   'mkdir -p "$1/build/second"' \
@@ -123,7 +128,12 @@ in_root "$out/second.log" \
     'umask 002 && dpkg-source -x *.dsc tree && cd tree && dpkg-buildpackage -us -uc -b')" \
   'chroot "$1" env -i TERM=dumb HOME=/root bash -l /build/second/elsewhere/tree/tests/install/deb_install.sh /build/second/elsewhere/pelk_1.1_amd64.deb >"$1/build/second/elsewhere/deb-install.txt" 2>&1' \
   'rm -rf "$1/build/second/elsewhere/tree"' \
-  "copy-out /build/second/elsewhere $work"
+  "copy-out /build/second/elsewhere $work" &
+second=$!
+status=0
+wait "$readme" || status=1
+wait "$second" || status=1
+[ "$status" -eq 0 ] || exit 1  # in_root has said why
 mv "$work/elsewhere" "$work/second"
 
 failures=0
@@ -134,7 +144,7 @@ fail() {
 
 step "checks"
 # What the two roots found: the README's lines as printed, the package installed alone.
-for results in "$work/first/readme.txt" "$work/second/deb-install.txt"; do
+for results in "$work/readme/readme.txt" "$work/second/deb-install.txt"; do
   cp "$results" "$out/"
   cat "$results"
   grep -q '^[0-9]* passed, 0 failed$' "$results" || fail "$(basename "$results"): not every check passed"
