@@ -93,7 +93,8 @@ class Keys:
         h.update("\0".join(self.extra).encode())
         command = entry.get("command") or shlex.join(entry["arguments"])
         h.update(self.named(entry["directory"] + "\0" + command).encode())
-        for path in configs(entry["file"]) + deps:
+        # In the order of their names, which is the same in every clone.
+        for path in sorted(configs(entry["file"]) + deps, key=self.named):
             h.update(self.named(path).encode() + b"\0" + self.content(path).encode())
         return h.hexdigest()
 
