@@ -90,7 +90,16 @@ void checkPrintable(std::string_view text) {
 
 void checkCommand(const pelk::ScriptCommand& c, std::string_view script) {
   using Kind = pelk::ScriptCommand::Kind;
-  if (c.count < 0 || c.count > pelk::kMaxPassCount) fail("a pass count out of range", script);
+  // The ranges ScriptCommand::count documents, kind by kind.
+  if (c.kind == Kind::Recording) {
+    if (c.count < 1) fail("a recording format below 1", script);
+  } else if (c.kind == Kind::Passes || c.kind == Kind::Frame) {
+    if (c.count < 0 || c.count > pelk::kMaxRecordedPasses) {
+      fail("a recorded pass count out of range", script);
+    }
+  } else if (c.count < 0 || c.count > pelk::kMaxPassCount) {
+    fail("a pass count out of range", script);
+  }
   for (const int k : c.keys) {
     if (k < 0 || k > 255) fail("a key code out of range", script);
   }
