@@ -11,9 +11,8 @@ cd "$(dirname "$0")"
 pelk_install_packages "${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
-# CTest runs at least 12 cases at once: the end-to-end cases spend most of their time waiting
-# for a screen to show something, and tools/stress-suite.sh holds them to 12 at once on two
-# busy cores.
+# CTest runs at least 12 cases at once: the end-to-end cases wait on screens part of the time,
+# and tools/stress-suite.sh holds them to 12 at once on two busy cores.
 test_jobs=$((jobs > 12 ? jobs : 12))
 pelk_use_ccache
 no_locale=(env -u LANG -u LANGUAGE -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LC_COLLATE
