@@ -2,15 +2,17 @@
 # End-to-end cases of the Windows program under Wine, on an Xvfb screen with evilwm, driven and
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
-#   tests/windows/e2e.sh PELK_EXE play|session-end|commandline|record
+#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record
 #   tests/windows/e2e.sh --installer SETUP_EXE play
 #
 # play: the launcher shows its Korean texts; Space opens the full-screen game; a push-up moves
 #   the COUNT bar; MENU ends the game with status 0 and brings exactly one new launcher, whose
 #   game Escape ends; a second start ends on Escape with status 0; no Wine process of ours is
 #   left. session-end: the end of the session (Wine's wineboot --end-session) during a game ends
-#   the program in order, with status 0. commandline: --version and --help print on the
-#   streams the program is handed, with status 0, and an unknown option is refused with status 2.
+#   the program in order, with status 0. console: started from a console, Ctrl+C pressed in it
+#   ends the program in order, with status 0, in the launcher and in a game. commandline:
+#   --version and --help print on the streams the program is handed, with status 0, and an
+#   unknown option is refused with status 2.
 #   record: a game with a push-up recorded (--record) under a name that is not ASCII, in a
 #   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
@@ -137,6 +139,36 @@ case "${CASE#wine-}" in
     status_of "$FIRST" 0
     grep -q "ending on the end of the session" "$WORK/pelk.log" ||
       fail "no orderly end: $(cat "$WORK/pelk.log")"
+    ;;
+  console)
+    # Started from a console (console_parent.exe, beside the build's tests), as from a command
+    # prompt: Ctrl+C pressed there, in the launcher and then in a game, ends the program in order.
+    parent=$(dirname "$PELK")/tests/console_parent.exe
+    [ -f "$parent" ] || fail "no $parent"
+    program=$("$WINE" winepath -w "$PELK" 2>/dev/null)
+    mkfifo "$WORK/presses"
+    in_console() {
+      PID=$(pelk_pids | head -n1)
+      SEEN="pelk processes: $PID"
+      [ -n "$PID" ]
+    }
+    for at in launcher game; do
+      exec 8<>"$WORK/presses"  # each line written to it: a Ctrl+C
+      "$WINE" "$parent" "$program" <"$WORK/presses" >"$WORK/pelk.log" 2>&1 8>&- &
+      FIRST=$!
+      wait_for "$WAIT_START" "pelk.exe started from the console" in_console
+      wait_launcher "$PID"
+      if [ "$at" = game ]; then
+        xdotool key space
+        wait_for "$WAIT_START" "the first frame of the game" frame_shown
+      fi
+      echo >&8
+      wait_for "$WAIT" "the program to end on Ctrl+C in the $at" gone "$PID"
+      exec 8>&-  # the console's program ends with the program's status
+      status_of "$FIRST" 0
+      grep -q "ending on Ctrl+C" "$WORK/pelk.log" ||
+        fail "no orderly end on Ctrl+C in the $at: $(cat "$WORK/pelk.log")"
+    done
     ;;
   commandline)
     # (Windows ends a printed line with CR LF.)

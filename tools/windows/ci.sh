@@ -11,9 +11,9 @@
 # 4. the portable zip and the installer in build/windows/packages;
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
 #    where there are 6 processors or more: the build's own program (a game, the end of the
-#    session, the command line, a recorded game), the zip's folder as a player unpacks it, and
-#    the installer's installed copy; meanwhile both packages are made again and compared byte
-#    for byte.
+#    session, Ctrl+C in the console it was started from, the command line, a recorded game),
+#    the zip's folder as a player unpacks it, and the installer's installed copy; meanwhile
+#    both packages are made again and compared byte for byte.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,7 +79,7 @@ e2e() {
   mkdir "$work/unzipped"
   (cd "$work/unzipped" && unzip -q "$packages"/pelk-*-windows-x64.zip)
   local at_once=$((jobs >= 6 ? 3 : 1)) running=0 failed=0 name
-  for name in again play session-end commandline record zip installer; do
+  for name in again play session-end console commandline record zip installer; do
     if [ "$running" -ge "$at_once" ]; then
       wait -n || failed=$((failed + 1))
       running=$((running - 1))
