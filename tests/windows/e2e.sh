@@ -18,7 +18,8 @@
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
 # With --installer, the installer first installs silently (/S) for this user, the case plays the
 #   installed copy, and the uninstaller (/S) then removes every file and the Start menu entry.
-# Each case has a Wine prefix of its own. Screenshots of the launcher and the game are kept in
+# Each case has a Wine prefix of its own: made by wineboot, or copied from PELK_WINE_TEMPLATE, a
+#   prefix wineboot made that no program has used. Screenshots of the launcher and the game are kept in
 # E2E_ARTIFACTS when it is set.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -91,7 +92,13 @@ korean_drawn() {
 }
 
 start_x
-"$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a Wine prefix"
+# A new prefix, or a copy of one that PELK_WINE_TEMPLATE names, made the same way and not used
+# since (a copy costs a fraction of a second, wineboot many seconds of processor time).
+if [ -n "${PELK_WINE_TEMPLATE:-}" ]; then
+  cp -a "$PELK_WINE_TEMPLATE" "$PELK_WINEPREFIX" || fail "cannot copy the Wine prefix $PELK_WINE_TEMPLATE"
+else
+  "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a Wine prefix"
+fi
 if [ -n "$installer" ]; then
   "$WINE" "$installer" /S || fail "the installer failed"
   programs=$("$WINE" cmd /c 'echo %LOCALAPPDATA%\Programs\pelk' 2>/dev/null | tr -d '\r')

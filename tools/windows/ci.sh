@@ -10,7 +10,8 @@
 #    prefix);
 # 4. the portable zip and the installer in build/windows/packages;
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
-#    where there are 6 processors or more: the build's own program (a game, the end of the
+#    (they mostly wait on Wine and on the screen), each in a copy of a fresh Wine prefix: the
+#    build's own program (a game, the end of the
 #    session, Ctrl+C in the console it was started from, the command line, a recorded game),
 #    the zip's folder as a player unpacks it, and the installer's installed copy; meanwhile
 #    both packages are made again and compared byte for byte.
@@ -39,7 +40,9 @@ packages=$build/packages
 export PELK_WINDOWS_PREFIX=$prefix
 export PELK_WINEPREFIX=$build/wineprefix
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+export PELK_WINE_TEMPLATE=$work/wineprefix
+wine_server=""  # the Wine prefix whose server runs until it is ended (suites)
+trap 'rm -rf "$work"; [ -z "$wine_server" ] || WINEPREFIX=$wine_server wineserver -k 2>/dev/null || :' EXIT
 
 # Configured afresh each time, so that a prefix of other libraries replaces the last one in
 # every cached path (ccache keeps the rebuild short).
@@ -52,14 +55,26 @@ configure() {
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" >"$work/configure.log" ||
     { cat "$work/configure.log" >&2; return 1; }
 }
+# One Wine server, with Wine's services, for the whole run. A server that a test program had
+# started (once the last one had ended, between two programs) would hold that program's
+# output pipe with Wine's services until the run's end, and CTest would count the program as
+# running, and its slot as taken, until then. The programs mostly wait on the server: more run
+# at once than there are processors.
 suites() {
   rm -rf "$PELK_WINEPREFIX"
-  "$here/wine.sh" wineboot -i >/dev/null 2>&1  # made once, before the programs race to make it
-  ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure
+  # made once, before the programs race to make it; a copy of it before any program ran is
+  # where each end-to-end case starts from
+  "$here/wine.sh" wineboot -i >/dev/null 2>&1
+  WINEPREFIX=$PELK_WINEPREFIX wineserver -w
+  cp -a "$PELK_WINEPREFIX" "$PELK_WINE_TEMPLATE"
+  WINEPREFIX=$PELK_WINEPREFIX wineserver -p >/dev/null 2>&1 </dev/null
+  wine_server=$PELK_WINEPREFIX
+  ctest --test-dir "$build" -j"$((jobs > 6 ? jobs : 6))" --timeout 300 --output-on-failure
+  WINEPREFIX=$PELK_WINEPREFIX wineserver -k
+  wine_server=""
 }
 # The end-to-end cases (and the packages made again and compared byte for byte, as one more
-# case), several at a time where there are processors enough: each case has a screen and a
-# Wine prefix of its own. All of them run; the step fails if any failed.
+# case), three at a time: each case has a screen and a Wine prefix of its own. All of them run; the step fails if any failed.
 e2e_case() {
   case $1 in
     again)
@@ -78,7 +93,7 @@ e2e_case() {
 e2e() {
   mkdir "$work/unzipped"
   (cd "$work/unzipped" && unzip -q "$packages"/pelk-*-windows-x64.zip)
-  local at_once=$((jobs >= 6 ? 3 : 1)) running=0 failed=0 name
+  local at_once=3 running=0 failed=0 name
   for name in again play session-end console commandline record zip installer; do
     if [ "$running" -ge "$at_once" ]; then
       wait -n || failed=$((failed + 1))
