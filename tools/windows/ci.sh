@@ -11,10 +11,10 @@
 # 4. the portable zip and the installer in build/windows/packages;
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
 #    (they mostly wait on Wine and on the screen), each in a copy of a fresh Wine prefix: the
-#    build's own program (a game, the end of the
-#    session, Ctrl+C in the console it was started from, the command line, a recorded game),
-#    the zip's folder as a player unpacks it, and the installer's installed copy; meanwhile
-#    both packages are made again and compared byte for byte.
+#    build's own program (a game, the end of the session, Ctrl+C in the console it was started
+#    from, the command line, a recorded game), the zip's folder as a player unpacks it, and the
+#    installer's installed copy; meanwhile both packages are made again and compared byte for
+#    byte.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,10 +55,10 @@ configure() {
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" >"$work/configure.log" ||
     { cat "$work/configure.log" >&2; return 1; }
 }
-# One Wine server, with Wine's services, for the whole run. A server that a test program had
-# started (once the last one had ended, between two programs) would hold that program's
-# output pipe with Wine's services until the run's end, and CTest would count the program as
-# running, and its slot as taken, until then. The programs mostly wait on the server: more run
+# One Wine server, with Wine's services, for the whole run. Services that a test program had
+# started (the first program, or one after the server had ended between two programs) would
+# hold that program's output pipe until the run's end, and CTest would count the program as
+# running, and its slot as taken, until then (or end a listing of its cases as too long). The programs mostly wait on the server: more run
 # at once than there are processors.
 suites() {
   rm -rf "$PELK_WINEPREFIX"
@@ -69,6 +69,7 @@ suites() {
   cp -a "$PELK_WINEPREFIX" "$PELK_WINE_TEMPLATE"
   WINEPREFIX=$PELK_WINEPREFIX wineserver -p >/dev/null 2>&1 </dev/null
   wine_server=$PELK_WINEPREFIX
+  "$here/wine.sh" wineboot >/dev/null 2>&1 </dev/null  # Wine's services, with no pipe of ours
   ctest --test-dir "$build" -j"$((jobs > 6 ? jobs : 6))" --timeout 300 --output-on-failure
   WINEPREFIX=$PELK_WINEPREFIX wineserver -k
   wine_server=""
