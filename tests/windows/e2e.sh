@@ -94,10 +94,13 @@ korean_drawn() {
 start_x
 # A new prefix, or a copy of one that PELK_WINE_TEMPLATE names, made the same way and not used
 # since (a copy costs a fraction of a second, wineboot many seconds of processor time).
+# Either way Wine's services start here, and not with the case's first program, whose output
+# they would hold.
 if [ -n "${PELK_WINE_TEMPLATE:-}" ]; then
   cp -a "$PELK_WINE_TEMPLATE" "$PELK_WINEPREFIX" || fail "cannot copy the Wine prefix $PELK_WINE_TEMPLATE"
+  "$WINE" wineboot >/dev/null 2>&1 </dev/null || fail "wineboot could not start Wine's services"
 else
-  "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a Wine prefix"
+  "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || fail "wineboot could not make a Wine prefix"
 fi
 if [ -n "$installer" ]; then
   "$WINE" "$installer" /S || fail "the installer failed"

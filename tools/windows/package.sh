@@ -63,11 +63,12 @@ sed "s/@VERSION@/$version/; s/\$/\r/" "$here/README-windows.txt" >"$dir/README.t
 find "$dir" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
 find "$dir" -exec touch -h -d "@$epoch" {} +
 
-# The zip.
+# The zip, made while the installer is.
 files=$(cd "$stage" && find "$name" -type f | LC_ALL=C sort)
 zip=$out/$name-windows-x64.zip
 rm -f "$zip"
-(cd "$stage" && TZ=UTC zip -X -D -q -9 "$zip" -@ <<<"$files")
+(cd "$stage" && TZ=UTC zip -X -D -q -9 "$zip" -@ <<<"$files") &
+zipping=$!
 
 # The installer: its file list in the same order, and its uninstaller's.
 {
@@ -96,5 +97,6 @@ setup=$out/$name-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" \
   -DICON="$root/assets/icons/pelk.ico" -DFILES="$stage/files.nsh" -DOUTFILE="$setup" \
   "$here/pelk.nsi"
+wait "$zipping"
 touch -d "@$epoch" "$zip" "$setup"
 ls -l "$zip" "$setup"
