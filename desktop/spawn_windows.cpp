@@ -2,8 +2,8 @@
 // of its own besides that name, in a process group of its own (a Ctrl+C typed where the old copy
 // was started is not the new one's) and with the system's default error mode. It inherits this
 // program's standard input, output and error, as copies made for it and named in a list of the
-// handles it may inherit, and no other handle: Windows since 8 hands a program of the desktop
-// none of them unless they are given so.
+// handles it may inherit, and no other handle: Windows since 8 hands a program started without
+// inheriting handles none of them (Windows 7 and Wine 8 do).
 #include <windows.h>
 
 #include <memory>
