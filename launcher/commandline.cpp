@@ -17,7 +17,7 @@ namespace {
 constexpr char kHelpEnd[] =
     "\n"
     "Without options, pelk opens its launcher; every game ends back at a new launcher.\n"
-    "It needs a graphical desktop (X11, or Wayland with qt6-wayland installed).\n"
+    "It needs a graphical desktop (on Linux X11, or Wayland with qt6-wayland installed).\n"
     "A recording is written when its game ends; the new copy of the program that the end\n"
     "starts records nothing.\n"
     "\n"
