@@ -19,8 +19,8 @@
 # With --installer, the installer first installs silently (/S) for this user, the case plays the
 #   installed copy, and the uninstaller (/S) then removes every file and the Start menu entry.
 # Each case has a Wine prefix of its own: made by wineboot, or copied from PELK_WINE_TEMPLATE, a
-#   prefix wineboot made that no program has used. Screenshots of the launcher and the game are kept in
-# E2E_ARTIFACTS when it is set.
+#   prefix wineboot made that no program has used. Screenshots of the launcher and the game are
+#   kept in E2E_ARTIFACTS when it is set.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 installer=""

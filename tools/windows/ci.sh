@@ -58,8 +58,8 @@ configure() {
 # One Wine server, with Wine's services, for the whole run. Services that a test program had
 # started (the first program, or one after the server had ended between two programs) would
 # hold that program's output pipe until the run's end, and CTest would count the program as
-# running, and its slot as taken, until then (or end a listing of its cases as too long). The programs mostly wait on the server: more run
-# at once than there are processors.
+# running, and its slot as taken, until then (or end a listing of its cases as too long). The
+# programs mostly wait on the server: more run at once than there are processors.
 suites() {
   rm -rf "$PELK_WINEPREFIX"
   # made once, before the programs race to make it; a copy of it before any program ran is
@@ -75,7 +75,8 @@ suites() {
   wine_server=""
 }
 # The end-to-end cases (and the packages made again and compared byte for byte, as one more
-# case), three at a time: each case has a screen and a Wine prefix of its own. All of them run; the step fails if any failed.
+# case), three at a time: each case has a screen and a Wine prefix of its own. All of them run;
+# the step fails if any failed.
 e2e_case() {
   case $1 in
     again)
