@@ -501,12 +501,17 @@ mid_y() { shown 0 "$1" && echo $((GY + MID_Y)); }
 first_x() { shown "$1" 0 && echo $((GX + FIRST_X)); }
 first_y() { shown 0 "$1" && echo $((GY + FIRST_Y)); }
 
+# A frame row that both bars cover for as long as the game lasts: a bar's top edge lies on row
+# 66 + its level and moves down as the count or the time grows, so a row higher up stops showing
+# the bar once the game has run long enough (row 200 at level 134: 22 s at TIME SPEED 0.1). Row
+# 362 shows it up to level 295, and the game ends at 300.
+BAR_ROW=362
 # The game's frame is in the letterbox: the COUNT gauge's outline and both bars, at frame pixels.
 frame_in_box() {
   shot
   pixel_is "$(mid_x 512)" "$(mid_y 200)" 0 0 0 6 "COUNT gauge outline" &&
-    pixel_is "$(mid_x 537)" "$(mid_y 200)" 0 255 189 8 "COUNT bar" &&
-    pixel_is "$(mid_x 597)" "$(mid_y 200)" 198 24 82 8 "TIME bar"
+    pixel_is "$(mid_x 537)" "$(mid_y $BAR_ROW)" 0 255 189 8 "COUNT bar" &&
+    pixel_is "$(mid_x 597)" "$(mid_y $BAR_ROW)" 198 24 82 8 "TIME bar"
 }
 # shows_mode W H X Y WHAT: the game window takes that place and shows the frame in its letterbox.
 shows_mode() {

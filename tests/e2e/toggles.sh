@@ -108,9 +108,10 @@ frame_pixel_at() {
 
 start_x
 start_pelk
-# TIME SPEED 0.02: the gauge falls a row every 50 passes and the time runs out only after 15000,
-# beyond any slow build's run of this case.
-set_text 140 20 "0.02"
+# TIME SPEED 0.01: the gauge falls a row every 100 passes and the time runs out only after
+# 30000 passes, beyond CTest's limit for this case however slowly the machine plays it; the
+# letterbox checks read the bars on a row they cover for the whole game (BAR_ROW).
+set_text 140 20 "0.01"
 click_at 232 24  # 게 임 시 작
 shows_mode $FULL "full screen"
 wait_for "$WAIT" "the keyboard focus on the game" game_focused

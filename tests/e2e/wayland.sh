@@ -125,8 +125,8 @@ frame_in_box() {
   read -r GW GH GX GY <<<"$FOCUS"
   shot
   frame_pixel_is 512 200 0 0 0 6 "COUNT gauge outline" &&
-    frame_pixel_is 537 200 0 255 189 8 "COUNT bar" &&
-    frame_pixel_is 597 200 198 24 82 8 "TIME bar" &&
+    frame_pixel_is 537 $BAR_ROW 0 255 189 8 "COUNT bar" &&
+    frame_pixel_is 597 $BAR_ROW 198 24 82 8 "TIME bar" &&
     frame_pixel_is 20 10 $BACKGROUND_20_10 9 "background picture"
 }
 # The letterbox (X Y W H in screen pixels, by pelk-geometry) shows the frame at twice its size:
