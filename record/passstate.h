@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "game/gamestate.h"
-#include "tools/replayscript/script.h"
+#include "replay/script.h"
 
 namespace pelk {
 

@@ -20,7 +20,7 @@
 
 #include "forwarding.h"
 #include "game/gamestate.h"
-#include "tools/replayscript/recording.h"
+#include "replay/recording.h"
 
 namespace pelk {
 

@@ -8,7 +8,7 @@
 
 #include "passstate.h"
 #include "platform/error.h"
-#include "tools/replayscript/recording.h"
+#include "replay/recording.h"
 
 namespace pelk {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // `pelk --record FILE`: the recorder stands between the game and the desktop's System and writes
-// down what the game was given at that seam (tools/replayscript/recording.h): the key snapshot
+// down what the game was given at that seam (replay/recording.h): the key snapshot
 // of each pass as the key scan read it, the pointer events as the event pump delivered them,
 // the state after every run of passes, and, at the end, how the game ended, its final state
 // and the hash of the last frame it showed. Lines go out as the game goes; the sink makes the
@@ -15,7 +15,7 @@
 
 #include "forwarding.h"
 #include "game/gamestate.h"
-#include "tools/replayscript/script.h"
+#include "replay/script.h"
 
 namespace pelk {
 

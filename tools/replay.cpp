@@ -1,6 +1,6 @@
 // pelk-replay: plays a scripted game through the real start-up and frame loop, headless, and
 // prints the game state after every pass, so that any game can be reproduced exactly. The
-// script (tools/replayscript/script.h) is read and played one line at a time. Text that comes from
+// script (replay/script.h) is read and played one line at a time. Text that comes from
 // outside (the script, the arguments, file names in messages) is printed through printable(),
 // so a script cannot send control or escape sequences to the terminal.
 #include <SDL.h>
@@ -22,9 +22,9 @@
 #include "headless/runner.h"
 #include "platform/datafolder.h"
 #include "record/passstate.h"
-#include "tools/replayscript/printable.h"
-#include "tools/replayscript/recording.h"
-#include "tools/replayscript/script.h"
+#include "replay/printable.h"
+#include "replay/recording.h"
+#include "replay/script.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/replayscript/printable.h"
-#include "tools/replayscript/recording.h"
-#include "tools/replayscript/script.h"
+#include "replay/printable.h"
+#include "replay/recording.h"
+#include "replay/script.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "recorded.h"
-#include "tools/replayscript/recording.h"
+#include "replay/recording.h"
 
 namespace pelk {
 namespace {

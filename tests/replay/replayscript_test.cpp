@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/replayscript/printable.h"
-#include "tools/replayscript/recording.h"
-#include "tools/replayscript/script.h"
+#include "replay/printable.h"
+#include "replay/recording.h"
+#include "replay/script.h"
 
 namespace pelk {
 namespace {

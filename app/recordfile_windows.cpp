@@ -19,9 +19,9 @@
 #include <system_error>
 #include <utility>
 
+#include "app/recordfile.h"
 #include "platform/pathtext.h"
-#include "recordfile.h"
-#include "tools/replayscript/printable.h"
+#include "replay/printable.h"
 
 namespace pelk {
 namespace {

@@ -1,6 +1,6 @@
 // Why no display opened, on Windows: a desktop is always there, so only Qt's platform plugin
 // can be missing (qwindows.dll in platforms\ beside the program).
-#include "opendisplay.h"
+#include "app/opendisplay.h"
 
 namespace pelk {
 

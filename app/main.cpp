@@ -8,20 +8,20 @@
 #include <fstream>
 #include <string>
 
+#include "app/commandline.h"
+#include "app/opendisplay.h"
+#include "app/recordfile.h"
 #include "desktop/desktop.h"
 #include "desktop/lifecycle.h"
 #include "game/game.h"
 #include "launcher/browser.h"
-#include "launcher/commandline.h"
 #include "launcher/fontsetup.h"
 #include "launcher/opener.h"
-#include "opendisplay.h"
 #include "platform/pathtext.h"
 #include "record/player.h"
 #include "record/recorder.h"
-#include "recordfile.h"
-#include "tools/replayscript/printable.h"
-#include "tools/replayscript/recording.h"
+#include "replay/printable.h"
+#include "replay/recording.h"
 
 namespace {
 

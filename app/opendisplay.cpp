@@ -1,4 +1,4 @@
-#include "opendisplay.h"
+#include "app/opendisplay.h"
 
 #include <QApplication>
 #include <QMessageLogger>

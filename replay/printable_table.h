@@ -1,7 +1,7 @@
 #pragma once
 // The characters printable() keeps: Unicode 15.0's letters, marks, numbers, punctuation,
 // symbols and spaces (general categories L, M, N, P, S and Zs), as runs of code points.
-// Made by tests/tools/printable_table.cpp from ICU 72.1; not to be edited by hand.
+// Made by tests/replay/printable_table.cpp from ICU 72.1; not to be edited by hand.
 namespace pelk {
 
 struct PrintableRun {

@@ -1,6 +1,6 @@
-// Prints tools/replayscript/printable_table.h from ICU's general categories:
+// Prints replay/printable_table.h from ICU's general categories:
 //
-//   build/test/tests/tools/printable-table | clang-format > tools/replayscript/printable_table.h
+//   build/test/tests/replay/printable-table | clang-format > replay/printable_table.h
 //
 // (replayscript_test's Printable.KeepsWhatIcuCallsPrintable holds the table to ICU.)
 #include <unicode/uchar.h>
@@ -15,7 +15,7 @@ int main() {
       "#pragma once\n"
       "// The characters printable() keeps: Unicode %s's letters, marks, numbers, punctuation,\n"
       "// symbols and spaces (general categories L, M, N, P, S and Zs), as runs of code points.\n"
-      "// Made by tests/tools/printable_table.cpp from ICU %s; not to be edited by hand.\n"
+      "// Made by tests/replay/printable_table.cpp from ICU %s; not to be edited by hand.\n"
       "namespace pelk {\n\n"
       "struct PrintableRun {\n  char32_t first, last;\n};\n\n"
       "inline constexpr PrintableRun kPrintableRuns[] = {\n",

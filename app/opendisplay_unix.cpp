@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "opendisplay.h"
+#include "app/opendisplay.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with most other headers.
 #include <X11/Xlib.h>

@@ -21,8 +21,8 @@
 #include <string>
 #include <thread>
 
+#include "app/recordfile.h"
 #include "platform/pathtext.h"
-#include "recordfile.h"
 
 namespace pelk {
 namespace {

@@ -1,7 +1,7 @@
 // The recording on the loss of the X connection: Xlib calls its handler for a connection that
 // is gone from inside the call that found it, on the game's thread, before the desktop's
 // handler ends the program at once.
-#include "recordfile.h"
+#include "app/recordfile.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with most other headers.
 #include <X11/Xlib.h>

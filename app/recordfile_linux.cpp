@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "recordfile.h"
-#include "tools/replayscript/printable.h"
+#include "app/recordfile.h"
+#include "replay/printable.h"
 
 namespace pelk {
 namespace {

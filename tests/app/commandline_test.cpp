@@ -1,5 +1,5 @@
 // The program's command line, as players and packagers type it.
-#include "launcher/commandline.h"
+#include "app/commandline.h"
 
 #include <QTest>
 #include <string>
