@@ -46,12 +46,13 @@ int launcher(QApplication& app, pelk::System& system, pelk::Recorder* recording)
 }
 
 int record(const std::string& file, int& argc, char** argv) {
-  pelk::FontSetup fonts;  // as for a game that is not recorded
-  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
-  fonts.wait();
+  // A name that cannot take a recording is refused before anything shows.
   pelk::RecordingFile sink(file);
   std::string error;
   if (!sink.open(error)) return refuse("cannot record into " + file + ": " + error);
+  pelk::FontSetup fonts;  // as for a game that is not recorded
+  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
+  fonts.wait();
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::Recorder recording(desktop, sink);

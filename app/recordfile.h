@@ -2,7 +2,9 @@
 // The file of `pelk --record FILE`: written into a temporary file beside it and put under its
 // name once whole, so that an end that writes nothing (a crash, SIGKILL) never leaves half a
 // recording, or anything else, behind. The name is bytes, as the system takes it (a Latin-1
-// name on a UTF-8 system included).
+// name on a UTF-8 system included). A name that is a symbolic link stays one: the file it leads
+// to gets the recording. A name that is a folder or a special file (a device, a fifo, a socket)
+// is refused.
 #include <string>
 
 #include "record/recorder.h"
@@ -26,6 +28,7 @@ class RecordingFile : public RecordingSink {
 
  private:
   std::string name_;
+  std::string target_;     // the file the recording replaces: name_, or where its links lead
   std::string temporary_;  // the temporary file's name; empty while it has none
   int fd_ = -1;
   int writeError_ = 0;  // errno of the first write that failed

@@ -16,6 +16,9 @@
 #   x-killed    the X server killed during play
 #   killed      SIGKILL during play: nothing under the recording's name
 #   no-game     the launcher's E X I T: nothing recorded
+#   refused     a name that is a fifo, a device, a folder or a link to a fifo: refused at the
+#               start, one line and status 2, the name left as it was
+#   link        a name that is a symbolic link: the link stays, the file it leads to is recorded
 #   play        a recorded CLEAR shown by --play, which ends with it; Escape stops another
 #   timedemo    --timedemo prints its figures
 #
@@ -225,6 +228,43 @@ case "$CASE" in
       fail "left without a game: $(ls -A "$WORK/recordings" | tr '\n' ' ')"
     grep -qx "pelk: no game was played: nothing recorded" "$WORK/pelk.log" ||
       fail "no line saying that nothing was recorded: $(cat "$WORK/pelk.log")"
+    ;;
+  record-refused)
+    mkfifo "$WORK/fifo" && ln -s fifo "$WORK/to-fifo" && mkdir "$WORK/folder" ||
+      fail "no fifo, link or folder to record into"
+    for name in fifo to-fifo /dev/null folder; do
+      case $name in
+        /*) path=$name ;;
+        *) path=$WORK/$name ;;
+      esac
+      kind=$(stat -c %F "$path")
+      timeout -s KILL "$WAIT_START" "$PELK" --record "$path" >"$WORK/out" 2>"$WORK/err"
+      status=$?
+      ((status == 2)) || fail "--record $name: status $status, want 2: $(cat "$WORK/err")"
+      [ ! -s "$WORK/out" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] &&
+        grep -Eq "^pelk: cannot record into $path: (a fifo|a character device), not a regular file$|: Is a directory$" \
+          "$WORK/err" || fail "--record $name said: $(cat "$WORK/out" "$WORK/err")"
+      [ "$(stat -c %F "$path")" = "$kind" ] || fail "--record $name left $(stat -c %F "$path")"
+    done
+    [ -L "$WORK/to-fifo" ] || fail "the link to the fifo is gone"
+    [ "$(ls -A "$WORK/folder")" = "" ] || fail "left in the folder: $(ls -A "$WORK/folder")"
+    ;;
+  record-link)
+    # game.rec leads through a link in another folder to the file that takes the recording.
+    mkdir -p "$WORK/kept" && ln -s ../kept/middle "$REC" && ln -s game.rec "$WORK/kept/middle" ||
+      fail "no links to record through"
+    start_recording
+    start_game
+    prepare_pushups
+    pushup
+    kill -TERM "$FIRST"
+    expect_ended_alone
+    [ -L "$REC" ] && [ -L "$WORK/kept/middle" ] || fail "a link was replaced"
+    [ -f "$WORK/kept/game.rec" ] || fail "the file the links lead to was not recorded"
+    [ "$(ls -A "$WORK/kept" | tr '\n' ' ')" = "game.rec middle " ] ||
+      fail "beside the recording: $(ls -A "$WORK/kept" | tr '\n' ' ')"
+    out=$("$REPLAY" --verify "$REC" 2>&1) || fail "pelk-replay --verify: $out"
+    log "$out"
     ;;
   record-play)
     record_clear
