@@ -86,9 +86,12 @@ bool resolve(const std::string& name, std::string& target, std::string& error) {
     }
     link.resize(static_cast<std::size_t>(n));
     // A relative link is read from the folder that holds it.
-    at = link.starts_with('/') || at.find('/') == std::string::npos
-             ? std::move(link)
-             : at.substr(0, at.rfind('/') + 1) + link;
+    if (link.starts_with('/') || at.find('/') == std::string::npos) {
+      at = std::move(link);
+    } else {
+      at.resize(at.rfind('/') + 1);
+      at += link;
+    }
   }
 }
 
