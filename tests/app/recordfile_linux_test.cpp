@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "recordfile.h"
+#include "app/recordfile.h"
 
 namespace pelk {
 namespace {
