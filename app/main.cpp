@@ -1,11 +1,8 @@
 // pelk: reads its command line, opens the launcher; the launcher opens the game view, which
 // plays the whole game. With a recording to play, the game view opens at once instead.
 #include <QApplication>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/commandline.h"
@@ -17,11 +14,12 @@
 #include "launcher/browser.h"
 #include "launcher/fontsetup.h"
 #include "launcher/opener.h"
-#include "platform/pathtext.h"
+#include "platform/error.h"
 #include "record/player.h"
 #include "record/recorder.h"
 #include "replay/printable.h"
 #include "replay/recording.h"
+#include "replay/recordinginput.h"
 
 namespace {
 
@@ -69,24 +67,25 @@ int record(const std::string& file, int& argc, char** argv) {
   const int status = launcher(*app, recording, &recording);
   pelk::beforeEndingAtOnce({});
   recorder = nullptr;
-  return status;
+  return status != 0 ? status : pelk::exitStatus();
 }
 
 int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** argv) {
   // Read whole before anything shows: a recording that is not whole plays no part of a game.
-  std::ifstream in(pelk::textPath(path), std::ios::binary);
-  if (!in) return refuse("cannot open " + path + ": " + std::strerror(errno));
+  // The file is opened once, so that a fifo or a pipe plays too.
+  pelk::RecordingInput recording;
+  std::string error;
+  if (!recording.open(path, error)) return refuse("cannot open " + path + ": " + error);
   try {
-    pelk::checkRecording(in);
+    recording.check();
   } catch (const pelk::ScriptError& e) {
     return refuse(path + ": " + e.message());
   }
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
-  std::ifstream again(pelk::textPath(path), std::ios::binary);
   try {
-    pelk::Player player(desktop, again, pace);
+    pelk::Player player(desktop, recording.stream(), pace);
     pelk::setSystem(&player);
     pelk::GameView game(player);
     player.watch(game.st);

@@ -44,8 +44,9 @@ inline void sayDisplayLost() {
   sayNow("pelk: lost the connection to the display\n");
 }
 
-// The last step of System::endProgram: ends the process with status 0. A signal that asks for
-// the end ends it the same way, as Escape does.
+// The last step of System::endProgram: ends the process with status 0, or the one set by
+// setExitStatus (platform/error.h). A signal that asks for the end ends it the same way, as
+// Escape does.
 [[noreturn]] void endProcess();
 
 }  // namespace pelk

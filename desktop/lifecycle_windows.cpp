@@ -147,7 +147,7 @@ void sayNow(const char* line) {
 
 void endProcess() {
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(exitStatus());
 }
 
 }  // namespace pelk

@@ -1,9 +1,15 @@
 #include "error.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace pelk {
+namespace {
+
+std::atomic<int> status{0};
+
+}  // namespace
 
 void fail(std::string_view what, std::string_view why) {
   std::string text(what);
@@ -17,6 +23,14 @@ void warn(std::string_view line) {
   text.push_back('\n');
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+void setExitStatus(int to) {
+  status.store(to);
+}
+
+int exitStatus() {
+  return status.load();
 }
 
 }  // namespace pelk

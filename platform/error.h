@@ -20,4 +20,10 @@ class PlatformError : public std::runtime_error {
 // Writes "pelk: LINE" and a newline to stderr, in one write.
 void warn(std::string_view line);
 
+// The status the program ends with when it ends by itself: 0, unless something it survived is
+// to be told by it (2: a recording could not be read or written). Safe from any thread.
+inline constexpr int kRecordingFailed = 2;
+void setExitStatus(int status);
+int exitStatus();
+
 }  // namespace pelk

@@ -79,6 +79,7 @@ int Player::DoEvents() {
       c = reader_.next();
     } catch (const ScriptError& e) {  // the file changed since it was read whole
       warn("the recording cannot be read any further: " + e.message());
+      setExitStatus(kRecordingFailed);
     }
     if (!c) stop();
     switch (c->kind) {
@@ -147,7 +148,9 @@ void Player::endProgram() {
         more = c->count > own;
         own = std::max<std::int64_t>(0, own - c->count);
       }
-    } catch (const ScriptError&) {
+    } catch (const ScriptError& e) {
+      warn("the recording cannot be read any further: " + e.message());
+      setExitStatus(kRecordingFailed);
     }
     if (more) {
       warn("the game ended in pass " + std::to_string(pass_) + ", before the end of the recording");

@@ -273,6 +273,7 @@ void Recorder::finish(GameEnd end) {
          gameEndName(end) + ")");
   } else {
     warn("cannot write the recording " + sink_.name() + ": " + error);
+    setExitStatus(kRecordingFailed);
   }
 }
 

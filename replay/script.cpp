@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <ios>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -287,7 +288,13 @@ bool ScriptReader::readLine() {
   std::streambuf* const buf = in_.rdbuf();
   if (buf == nullptr) return false;
   for (;;) {
-    const int c = buf->sbumpc();
+    int c = 0;
+    try {
+      c = buf->sbumpc();
+    } catch (const std::ios_base::failure& e) {  // the file's read failed (a folder, EIO)
+      throw ScriptError("line " + std::to_string(lineNumber_ + 1) +
+                        ": cannot be read: " + e.code().message());
+    }
     if (c == std::char_traits<char>::eof()) {
       in_.setstate(std::ios::eofbit);
       if (line_.empty()) return false;

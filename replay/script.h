@@ -119,7 +119,8 @@ class ScriptReader {
   explicit ScriptReader(std::istream& in) : in_(in) {}
 
   // The next command, or nothing once the script has ended. Throws ScriptError for a line
-  // that cannot be read, one longer than kMaxScriptLine, and settings after the first pass.
+  // that cannot be read (a read that fails included), one longer than kMaxScriptLine, and
+  // settings after the first pass.
   std::optional<ScriptCommand> next();
 
   // The line the last command came from: its number (from 1) and its text.

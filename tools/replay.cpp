@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 #include "record/passstate.h"
 #include "replay/printable.h"
 #include "replay/recording.h"
+#include "replay/recordinginput.h"
 #include "replay/script.h"
 
 namespace {
@@ -426,20 +426,16 @@ int play(Commands& script, HeadlessRunner& runner, bool quiet, const std::string
 int main(int argc, char** argv) {
   const Options options = readOptions(argc, argv);
   std::ios::sync_with_stdio(false);  // the script is read through std::cin's own buffer
-  std::ifstream opened;
+  pelk::RecordingInput opened;
   if (options.file) {
-    opened.open(*options.file, std::ios::binary);
-    if (!opened) fail("cannot open " + *options.file);
+    std::string error;
+    if (!opened.open(*options.file, error, options.verify))
+      fail("cannot open " + *options.file + ": " + error);
   }
   try {
-    if (options.verify) {
-      // Read whole first: a recording that is not whole plays no part of a game.
-      pelk::checkRecording(opened);
-      opened.clear();
-      opened.seekg(0);
-      if (!opened) fail("cannot read " + *options.file + " again");
-    }
-    pelk::ScriptReader script(options.file ? opened : std::cin);
+    // A recording is read whole first: one that is not whole plays no part of a game.
+    if (options.verify) opened.check();
+    pelk::ScriptReader script(options.file ? opened.stream() : std::cin);
     Commands commands(script, options.verify);
     HeadlessRunner runner(dataFolder(argv[0]));
     return play(commands, runner, options.verify, options.verify ? *options.file : "");

@@ -19,6 +19,10 @@
 #   refused     a name that is a fifo, a device, a folder or a link to a fifo: refused at the
 #               start, one line and status 2, the name left as it was
 #   link        a name that is a symbolic link: the link stays, the file it leads to is recorded
+#   full        a recording that cannot be written whole (the file size limit): status 2, the
+#               old recording kept
+#   pipe        --play of a fifo and of a pipe (/dev/stdin) plays the game whole
+#   cut         a recording cut short while it plays: one line saying so, status 2
 #   play        a recorded CLEAR shown by --play, which ends with it; Escape stops another
 #   timedemo    --timedemo prints its figures
 #
@@ -265,6 +269,59 @@ case "$CASE" in
       fail "beside the recording: $(ls -A "$WORK/kept" | tr '\n' ' ')"
     out=$("$REPLAY" --verify "$REC" 2>&1) || fail "pelk-replay --verify: $out"
     log "$out"
+    ;;
+  record-full)
+    # Files of 1 KiB at most, and writes past that fail (EFBIG) rather than end the program.
+    echo "the old recording" >"$REC"
+    (cd "$WORK/recordings" && trap '' XFSZ && ulimit -f 1 && exec "$PELK" --record game.rec) \
+      >"$WORK/pelk.log" 2>&1 &
+    FIRST=$!
+    wait_launcher "$FIRST"
+    start_game
+    prepare_pushups
+    pushup
+    pushup
+    kill -TERM "$FIRST"
+    expect_ended_alone
+    wait "$FIRST"
+    status=$?
+    ((status == 2)) || fail "a recording that was not written: status $status, want 2"
+    grep -qx "pelk: cannot write the recording game.rec: File too large" "$WORK/pelk.log" ||
+      fail "no line saying the recording was not written: $(cat "$WORK/pelk.log")"
+    [ "$(cat "$REC")" = "the old recording" ] || fail "the old recording is gone: $(head -c 200 "$REC")"
+    [ "$(ls -A "$WORK/recordings")" = game.rec ] ||
+      fail "in the folder: $(ls -A "$WORK/recordings" | tr '\n' ' ')"
+    ;;
+  record-pipe)
+    record_clear
+    mkfifo "$WORK/fifo" || fail "no fifo"
+    "$PELK" --play "$WORK/fifo" >"$WORK/played.txt" 2>"$WORK/pelk.log" &
+    FIRST=$!
+    timeout -s KILL "$WAIT" cat "$REC" >"$WORK/fifo" || fail "--play did not read the fifo"
+    wait_for "$WAIT_START" "the game window of a fifo's recording" game_visible
+    played_whole
+    cat "$REC" | "$PELK" --play /dev/stdin >"$WORK/played.txt" 2>"$WORK/pelk.log" &
+    FIRST=$!
+    wait_for "$WAIT_START" "the game window of a piped recording" game_visible
+    played_whole
+    ;;
+  record-cut)
+    # 900 quiet passes (15 s), then more lines than the player has read ahead, then the rest.
+    {
+      printf 'recording 1\nsettings 0.01 1\npass 900\n'
+      for i in $(seq 500); do echo "# line $i, which the player reads only after the first 900 passes"; done
+      printf 'pass\npasses 901\nend signal\n'
+      echo "state pass=901 pushcount=0 timecount=9.01 pose=1 movestep=10 spritex=200 spritey=130 endframes=0 pulse=250 pulsefalling=1 mousex=320 mousey=240"
+      echo "frame none"
+    } >"$REC"
+    start_playing
+    truncate -s 100 "$REC"
+    wait_for "$WAIT_START" "the program to end" gone "$FIRST"
+    wait "$FIRST"
+    status=$?
+    ((status == 2)) || fail "a recording cut short while it played: status $status, want 2"
+    grep -Eq "^pelk: the recording cannot be read any further: line [0-9]+: the recording stops here" \
+      "$WORK/pelk.log" || fail "no line saying the recording was cut short: $(cat "$WORK/pelk.log")"
     ;;
   record-play)
     record_clear

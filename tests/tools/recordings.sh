@@ -95,5 +95,22 @@ for run in "$PELK --play" "$REPLAY --verify"; do
   check "$name: a missing recording exits 2" test "$status" -eq 2
   check "$name: and says which" grep -q "^$name: cannot open $work/none.rec" "$work/err"
 done
+# A folder, and a file whose reads fail: refused in one line, never an abort.
+for run in "$PELK --play" "$PELK --timedemo" "$REPLAY --verify"; do
+  read -r program option <<<"$run"
+  name=$(basename "$program")
+  for file in "$work" /proc/self/mem; do
+    nodisplay "$program" "$option" "$file" >"$work/out" 2>"$work/err"
+    status=$?
+    check "$name $option $file exits 2" test "$status" -eq 2
+    check "$name $option $file prints nothing on stdout" test ! -s "$work/out"
+    check "$name $option $file says why in one line" test "$(wc -l <"$work/err")" -eq 1
+    case $file in
+      "$work") want="$name: cannot open $work: Is a directory" ;;
+      *) want="$name: $file: line 1: cannot be read: Input/output error" ;;
+    esac
+    check "$name $option $file: $want" test "$(cat "$work/err")" = "$want"
+  done
+done
 
 summary
