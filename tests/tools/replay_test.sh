@@ -132,7 +132,8 @@ a dump that cannot be written|pass\ndump /nonexistent/\033[1m.bmp|err|pelk-repla
 DOS line ends are blanks|pass\r\nchecksum crlf\r\n|out|checksum crlf
 TABLE
 "$REPLAY" "$work/"$'\e[2Jnone' 2>"$work/open-err.txt"
-check "a file name is escaped" grep -aFxq "pelk-replay: cannot open $work/\x1b[2Jnone" "$work/open-err.txt"
+check "a file name is escaped" grep -aFxq "pelk-replay: cannot open $work/\x1b[2Jnone: No such file or directory" \
+  "$work/open-err.txt"
 "$REPLAY" --$'\e[2J' 2>"$work/opt-err.txt"
 check "an option is escaped" grep -aFq 'pelk-replay: unknown option --\x1b[2J ' "$work/opt-err.txt"
 { echo pass; head -c 5000 /dev/zero | tr '\0' x; echo; } | "$REPLAY" >/dev/null 2>"$work/long-err.txt"
