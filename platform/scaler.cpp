@@ -74,7 +74,8 @@ template <int kFactor>
   }
 }
 
-// The row built for any x86-64 processor and for one with AVX2, chosen by asking the processor
+#if defined(__x86_64__) || defined(__i386__)
+// The row built for any x86 processor and for one with AVX2, chosen by asking the processor
 // once. (The choice is made here rather than by the loader, as not every system's executables
 // have GNU indirect functions: Windows' do not.)
 template <int kFactor>
@@ -103,6 +104,13 @@ void xrgbRowFor(const std::uint16_t* __restrict src, std::uint32_t* __restrict d
     xrgbRowAny<kFactor>(src, d);
   }
 }
+#else
+// Elsewhere (WebAssembly, ARM) one build of the row serves every processor.
+template <int kFactor>
+void xrgbRowFor(const std::uint16_t* __restrict src, std::uint32_t* __restrict d) {
+  xrgbRow<kFactor>(src, d);
+}
+#endif
 
 }  // namespace
 

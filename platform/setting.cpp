@@ -1,9 +1,11 @@
 #include "setting.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace pelk {
@@ -36,6 +38,26 @@ bool tooSmall(const std::string& plain) {
   // so it saturates there and the sum cannot overflow.
   constexpr std::int64_t kSaturated = std::int64_t{1} << 48;
   return order + std::clamp(exponent, -kSaturated, kSaturated) < 0;
+}
+
+// `plain` read as a double, as from_chars does: out of range only where the value would be 0 or
+// infinite (a subnormal value is a value). The standard library's floating-point from_chars
+// where it has one; otherwise strtod, which reads the plain form's point whatever the locale in
+// the C libraries that lack it (musl under emscripten's libc++).
+std::errc readPlain(const std::string& plain, double& value) {
+#if defined(__cpp_lib_to_chars)
+  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec == std::errc() && end != plain.data() + plain.size()) return std::errc::invalid_argument;
+  return ec;
+#else
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(plain.c_str(), &end);
+  if (end != plain.c_str() + plain.size()) return std::errc::invalid_argument;
+  if (errno == ERANGE && (v == 0 || !std::isfinite(v))) return std::errc::result_out_of_range;
+  value = v;
+  return std::errc();
+#endif
 }
 
 }  // namespace
@@ -89,11 +111,9 @@ std::optional<double> parseSetting(std::string_view text, std::string_view userD
   if (i != text.size()) return std::nullopt;
 
   double value = 0;
-  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  const std::errc ec = readPlain(plain, value);
   if (ec == std::errc::result_out_of_range && tooSmall(plain)) return plain[0] == '-' ? -0.0 : 0.0;
-  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
+  if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

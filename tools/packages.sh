@@ -65,3 +65,11 @@ PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-
 PELK_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev xz-utils debian-archive-keyring qt6-base-dev qt6-base-dev-tools wine wine64 nsis zip
   unzip xvfb xdotool x11-apps x11-utils imagemagick evilwm fonts-nanum fonts-dejavu-core ccache clang-tidy)
+# What the browser build needs (tools/web/): Debian's emscripten, CMake and Ninja, dpkg-source
+# for Debian's source packages, the game's faces for the page (fonts-nanum, fonts-dejavu-core)
+# and fonttools to cut them down, zip for the served folder's archive; for its tests and
+# benchmark, node with its npm (npm is installed on its own where node lacks it; puppeteer-core, pinned by tests/web/package-lock.json), Debian's
+# chromium, and brotli.
+# shellcheck disable=SC2034 # used by the scripts that source this file
+PELK_WEB_PACKAGES=(emscripten cmake ninja-build dpkg-dev xz-utils debian-archive-keyring
+  fonts-nanum fonts-dejavu-core python3-fonttools zip nodejs chromium brotli)

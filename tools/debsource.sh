@@ -1,0 +1,126 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # the variables are set by the script that sources this file
+# Shared by the scripts that build libraries from Debian's own source packages
+# (tools/windows/build-deps.sh, tools/web/build-deps.sh): the deb-src entry, fetching and
+# unpacking the pinned packages, and running each step with its own log and times.
+# The script that sources this sets: pins ("name version folder" lines), work, src, downloads,
+# logs, total_wall, total_cpu, and defines say and die.
+
+# The deb-src entry for bookworm main: the URI and keyring of the first enabled entry of this
+# machine's apt sources for the suite bookworm (deb822 .sources files first, then the one-line
+# format), written as one deb822 stanza.
+write_source_entry() {
+  local out=$1 f entry=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    entry=$(awk '
+      BEGIN { RS = ""; FS = "\n" }
+      {
+        types = ""; uris = ""; suites = ""; enabled = "yes"; signed = ""; insigned = 0
+        for (i = 1; i <= NF; i++) {
+          line = $i
+          if (line ~ /^#/) continue
+          if (line ~ /^[ \t]/) { if (insigned) signed = signed "\n" line; continue }
+          insigned = 0
+          key = tolower(line); sub(/:.*/, "", key)
+          value = line; sub(/^[^:]*:[ \t]*/, "", value)
+          if (key == "types") types = value
+          else if (key == "uris") uris = value
+          else if (key == "suites") suites = value
+          else if (key == "enabled") enabled = tolower(value)
+          else if (key == "signed-by") { signed = value; insigned = 1 }
+        }
+        if (enabled == "no" || (" " types " ") !~ /[ \t]deb[ \t]/) next
+        if ((" " suites " ") !~ /[ \t]bookworm[ \t]/) next
+        split(uris, u, /[ \t]+/)
+        printf "Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\n", u[1]
+        if (signed != "") printf "Signed-By: %s\n", signed
+        exit
+      }' "$f")
+    [ -n "$entry" ] && break
+  done
+  if [ -z "$entry" ]; then
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] || continue
+      entry=$(awk '
+        $1 == "deb" {
+          opts = ""; i = 2
+          if ($2 ~ /^\[/) { while (i <= NF) { opts = opts " " $i; if ($i ~ /\]$/) break; i++ }; i++ }
+          uri = $i; suite = $(i + 1)
+          if (suite != "bookworm") next
+          signed = ""
+          if (match(opts, /signed-by=[^] ]+/)) signed = substr(opts, RSTART + 10, RLENGTH - 10)
+          printf "Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\n", uri
+          if (signed != "") printf "Signed-By: %s\n", signed
+          exit
+        }' "$f")
+      [ -n "$entry" ] && break
+    done
+  fi
+  [ -n "$entry" ] || die "no apt source for Debian bookworm found in /etc/apt"
+  printf '%s\n' "$entry" >"$out"
+}
+
+# Fetches the pinned source packages into $downloads and unpacks them, patched, into $src.
+fetch_sources() {
+  local apt=$work/apt
+  rm -rf "$apt" "$src"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$downloads" "$src"
+  write_source_entry "$apt/sources.list.d/pelk-bookworm-src.sources"
+  cat "$apt/sources.list.d/pelk-bookworm-src.sources"
+  local aptopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
+  apt-get "${aptopts[@]}" update
+  local pin name want dir versions v chosen dsc
+  for pin in "${pins[@]}"; do
+    read -r name want dir <<<"$pin"
+    versions=$(apt-cache "${aptopts[@]}" showsrc --only-source "$name" | sed -n 's/^Version: //p')
+    chosen=""
+    for v in $versions; do
+      [ "$(upstream_of "$v")" = "$want" ] && chosen=$v
+    done
+    [ -n "$chosen" ] || die "$name: Debian offers ${versions//$'\n'/ }, not the pinned $want"
+    (cd "$downloads" && apt-get "${aptopts[@]}" source --download-only "$name=$chosen")
+    dsc=$downloads/${name}_${chosen#*:}.dsc
+    dpkg-source --no-copy -x "$dsc" "$src/$dir"
+    echo "$name $chosen $(sha256sum "$dsc" | cut -d' ' -f1)" >>"$work/sources.txt"
+  done
+}
+
+# The upstream part of a Debian version: no epoch, no Debian revision, no +dfsg-like suffix.
+upstream_of() {
+  local v=${1#*:}
+  v=${v%-*}
+  echo "${v%%[+~]*}"
+}
+
+
+# Runs one step with its output in its own log; prints the step's wall and CPU time, or on
+# failure the end of its log.
+# (times must run in this shell, not in a subshell, to see the steps' processes.)
+cpu_seconds() {
+  awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }; printf "%.1f", t }' \
+    "$work/times"
+}
+step() {
+  local name=$1
+  shift
+  local log=$logs/${name// /-}.log t0 c0 rc=0
+  say "$name ..."
+  t0=$(date +%s.%N)
+  times >"$work/times"
+  c0=$(cpu_seconds)
+  "$@" >"$log" 2>&1 </dev/null &
+  wait $! || rc=$?
+  local wall cpu
+  wall=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  times >"$work/times"
+  cpu=$(awk -v a="$c0" -v b="$(cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
+  if [ $rc -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    die "$name failed after $wall s (log: $log)"
+  fi
+  say "$name done: $wall s wall, $cpu s CPU"
+  total_wall=$(awk -v a="$total_wall" -v b="$wall" 'BEGIN { print a + b }')
+  total_cpu=$(awk -v a="$total_cpu" -v b="$cpu" 'BEGIN { print a + b }')
+}
