@@ -1,0 +1,22 @@
+# The browser build's targets (tools/web/build.sh configures it with emcmake): the game's core
+# (platform, display, game), the keyboard and controllers, and the page's program in web/; with
+# BUILD_TESTING, the suites that need neither Qt nor a desktop, run under node (tests/web).
+# The game reports failures and its end with C++ exceptions, which emscripten catches only when
+# asked to, in every object and at the link.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+add_subdirectory(platform)
+add_subdirectory(display)
+add_subdirectory(game)
+if(EXISTS ${PROJECT_SOURCE_DIR}/input/CMakeLists.txt)
+  add_subdirectory(input)
+else()
+  # The desktop's keyboard and controllers, SDL only, until they have a folder of their own.
+  pelk_library(pelk_input desktop/gamepad.cpp desktop/keyboard.cpp desktop/scancodes.cpp)
+  target_link_libraries(pelk_input PUBLIC pelk_platform SDL2::SDL2)
+endif()
+add_subdirectory(web)
+if(BUILD_TESTING)
+  enable_testing()
+  add_subdirectory(tests/web)
+endif()

@@ -1,0 +1,151 @@
+#include "websystem.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/scaler.h"
+
+namespace pelk {
+namespace {
+
+// The game's canvas: SDL's window on it is the frame's own size, and the page scales the canvas
+// into the letterbox (web/page/launcher.js), so that the browser's compositor does the scaling.
+class CanvasWindow : public Window {
+ public:
+  explicit CanvasWindow(SDL_Window* w) : w_(w) {}
+  ~CanvasWindow() override { Close(); }
+  void Show() override {
+    if (w_ != nullptr) SDL_ShowWindow(w_);
+  }
+  void Close() override {
+    if (w_ != nullptr) SDL_DestroyWindow(w_);
+    w_ = nullptr;
+  }
+  bool isOpen() const override { return w_ != nullptr; }
+  SDL_Window* sdl() override { return w_; }
+
+ private:
+  SDL_Window* w_;
+};
+
+// Each frame converted into the window's surface (the canvas's pixels) and shown; a frame the
+// same as the one shown is not drawn again.
+class CanvasPresenter : public FramePresenter {
+ public:
+  explicit CanvasPresenter(SDL_Window* w) : w_(w) {}
+
+  void present(const std::uint16_t* pixels, int pitch) override {
+    SDL_Surface* s = SDL_GetWindowSurface(w_);
+    if (s == nullptr) fail("Flip", SDL_GetError());
+    const PixelLayout layout{s->format->BytesPerPixel, s->format->Rmask, s->format->Gmask,
+                             s->format->Bmask, s->format->Amask};
+    const bool fresh = s != surface_;
+    if (fresh) {
+      if (!scaler_.setTarget(s->w, s->h, layout)) {
+        fail("Flip: cannot draw into a canvas of format",
+             SDL_GetPixelFormatName(s->format->format));
+      }
+      surface_ = s;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(pitch) * kScreenH;
+    if (!fresh && shown_.size() == bytes && std::memcmp(shown_.data(), pixels, bytes) == 0) return;
+    shown_.assign(reinterpret_cast<const unsigned char*>(pixels),
+                  reinterpret_cast<const unsigned char*>(pixels) + bytes);
+    if (fresh) scaler_.paintBorders(s->pixels, s->pitch);
+    scaler_.scale(pixels, pitch, s->pixels, s->pitch);
+    if (SDL_UpdateWindowSurface(w_) != 0) fail("Flip", SDL_GetError());
+  }
+  bool followsRetrace() const override { return false; }
+  void leaveFullScreen() override {}
+
+ private:
+  SDL_Window* w_;
+  SDL_Surface* surface_ = nullptr;
+  FrameScaler scaler_;
+  std::vector<unsigned char> shown_;
+};
+
+}  // namespace
+
+double BrowserClock::now() {
+  return emscripten_get_now() / 1000.0;
+}
+
+WebSystem::WebSystem() {
+  sdlOk_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+WebSystem::~WebSystem() {
+  keyboard_.closeControllers();
+  if (sdlOk_) SDL_Quit();
+}
+
+int WebSystem::DoEvents() {
+  SDL_Event e;
+  while (sdlOk_ && SDL_PollEvent(&e) != 0) keyboard_.handle(e, gameWindow_);
+  while (!pointer_.empty() && game_ != nullptr && !ended_) {
+    const PointerEvent p = pointer_.front();
+    pointer_.pop_front();
+    const auto x = static_cast<float>(p.at.x), y = static_cast<float>(p.at.y);
+    if (p.press) {
+      game_->pointerPressed(p.button, p.modifiers, x, y);
+    } else {
+      game_->pointerMoved(p.buttons, p.modifiers, x, y);
+    }
+  }
+  return gameWindow_ != 0 && SDL_GetWindowFromID(gameWindow_) != nullptr ? 1 : 0;
+}
+
+std::unique_ptr<Window> WebSystem::createGameWindow(GameViewEvents& events) {
+  if (!sdlOk_) return nullptr;
+  SDL_Window* w = SDL_CreateWindow("pelk", 0, 0, kScreenW, kScreenH, SDL_WINDOW_SHOWN);
+  if (w == nullptr) return nullptr;
+  game_ = &events;
+  gameWindow_ = SDL_GetWindowID(w);
+  return std::make_unique<CanvasWindow>(w);
+}
+
+std::unique_ptr<FramePresenter> WebSystem::createPresenter(Window& window) {
+  if (window.sdl() == nullptr) fail("SetDisplayMode: no canvas");
+  return std::make_unique<CanvasPresenter>(window.sdl());
+}
+
+bool WebSystem::keyboardState(KeyState& out) {
+  keyboard_.sample(out);
+  return true;
+}
+
+void WebSystem::ShowCursor(bool show) {
+  EM_ASM({ document.getElementById('canvas').style.cursor = $0 ? 'default' : 'none'; }, show);
+}
+
+bool WebSystem::startProgram(const std::string&) {
+  relaunch_ = true;
+  return true;
+}
+
+bool WebSystem::openUrl(const std::string& url) {
+  if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
+  // With "noopener" the browser tells nothing of the new tab: it is taken as opened.
+  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+  return true;
+}
+
+void WebSystem::messageBox(const std::string& text) {
+  EM_ASM({ window.alert(UTF8ToString($0)); }, text.c_str());
+}
+
+void WebSystem::endProgram() {
+  runRestoreHook();
+  ended_ = true;
+}
+
+void WebSystem::pointer(bool press, int button, int buttons, int modifiers, int x, int y, int pageW,
+                        int pageH) {
+  pointer_.push_back({press, button, buttons, modifiers, letterbox(pageW, pageH).frameAt(x, y)});
+}
+
+}  // namespace pelk
