@@ -2,9 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstring>
-#include <vector>
-
 #include "platform/error.h"
 #include "platform/scaler.h"
 
@@ -31,8 +28,8 @@ class CanvasWindow : public Window {
   SDL_Window* w_;
 };
 
-// Each frame converted into the window's surface (the canvas's pixels) and shown; a frame the
-// same as the one shown is not drawn again.
+// Each frame converted into the window's surface (the canvas's pixels) and shown. (Every frame
+// differs from the one before: the cursor square pulses.)
 class CanvasPresenter : public FramePresenter {
  public:
   explicit CanvasPresenter(SDL_Window* w) : w_(w) {}
@@ -50,10 +47,6 @@ class CanvasPresenter : public FramePresenter {
       }
       surface_ = s;
     }
-    const std::size_t bytes = static_cast<std::size_t>(pitch) * kScreenH;
-    if (!fresh && shown_.size() == bytes && std::memcmp(shown_.data(), pixels, bytes) == 0) return;
-    shown_.assign(reinterpret_cast<const unsigned char*>(pixels),
-                  reinterpret_cast<const unsigned char*>(pixels) + bytes);
     if (fresh) scaler_.paintBorders(s->pixels, s->pitch);
     scaler_.scale(pixels, pitch, s->pixels, s->pitch);
     if (SDL_UpdateWindowSurface(w_) != 0) fail("Flip", SDL_GetError());
@@ -65,7 +58,6 @@ class CanvasPresenter : public FramePresenter {
   SDL_Window* w_;
   SDL_Surface* surface_ = nullptr;
   FrameScaler scaler_;
-  std::vector<unsigned char> shown_;
 };
 
 }  // namespace
