@@ -28,6 +28,7 @@ done
 prefix=$("$here/build-deps.sh" -j"$jobs" | tail -n 1)
 pelk_use_ccache "$root"
 out=$root/build/web
+mkdir -p "$out"
 emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_WERROR=ON \
   -DBUILD_TESTING="$tests" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL2_DIR="$prefix/lib/cmake/SDL2" \
   -DSDL2_ttf_DIR="$prefix/lib/cmake/SDL2_ttf" -Dfreetype_DIR="$prefix/lib/cmake/freetype" \
