@@ -63,16 +63,16 @@ async function measure(url, start) {
 
 async function game(page, url) {
   await page.goto(url);
-  await waitIn(page, `!document.getElementById("opener").hidden && pelkReady && document.fonts.status === "loaded"`, 30000, "the launcher");
+  await waitIn(page, `!document.getElementById("opener").hidden && window.pelkReady === true && document.fonts.status === "loaded"`, 30000, "the launcher");
   const shown = await page.evaluate(() => performance.now());
   await page.keyboard.press("Space");
-  await waitIn(page, "typeof Module._pelk_passes === 'function' && Module._pelk_passes() >= 1", 30000, "the first frame");
+  await waitIn(page, "!!window.Module && typeof Module._pelk_passes === 'function' && Module._pelk_passes() >= 1", 30000, "the first frame");
   const first = await page.evaluate(() => performance.now());
   return { shown, first };
 }
 async function reference(page, url) {
   await page.goto(url);
-  await waitIn(page, "typeof Module._pelk_passes === 'function' && Module._pelk_passes() >= 1", 30000, "the first frame");
+  await waitIn(page, "!!window.Module && typeof Module._pelk_passes === 'function' && Module._pelk_passes() >= 1", 30000, "the first frame");
   return { first: await page.evaluate(() => performance.now()) };
 }
 

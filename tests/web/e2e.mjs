@@ -13,7 +13,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 
 const shown = (id) => `(() => { const e = document.getElementById("${id}");
   return !!e && !e.hidden && e.offsetParent !== null; })()`;
-const gameRunning = "typeof Module._pelk_passes === 'function' && Module._pelk_passes() > 2";
+const gameRunning = "!!window.Module && typeof Module._pelk_passes === 'function' && Module._pelk_passes() > 2";
 
 // The canvas's pixels as [r, g, b] at frame pixel (x, y); the canvas is the frame's own size.
 async function pixel(page, x, y) {
@@ -89,7 +89,7 @@ async function open(b, url, w = 800, h = 600) {
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   page.on("dialog", (d) => { console.error(`dialog: ${d.message()}`); d.dismiss(); });
   await page.goto(url);
-  await waitIn(page, `${shown("opener")} && pelkReady && document.fonts.status === "loaded"`,
+  await waitIn(page, `${shown("opener")} && window.pelkReady === true && document.fonts.status === "loaded"`,
     20000, "the launcher");
   return page;
 }
@@ -109,7 +109,7 @@ async function startGame(page) {
 
 // A fresh launcher after a game: the page loaded again, with the default settings.
 async function waitFreshLauncher(page, ms) {
-  await waitIn(page, `${shown("opener")} && !${shown("game")} && pelkReady &&
+  await waitIn(page, `${shown("opener")} && !${shown("game")} && window.pelkReady === true &&
     document.getElementById("Text1").value === "0.1" &&
     document.getElementById("Text2").value === "1"`, ms, "a fresh launcher");
 }

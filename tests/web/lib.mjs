@@ -61,7 +61,7 @@ export async function waitIn(page, predicate, ms, what, ...args) {
   try {
     await page.waitForFunction(predicate, { timeout: ms, polling: 20 }, ...args);
   } catch (e) {
-    throw new Error(`timed out after ${ms} ms waiting for ${what}`);
+    throw new Error(`no ${what} within ${ms} ms (${e.message})`);
   }
 }
 
