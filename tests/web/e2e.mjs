@@ -357,6 +357,17 @@ const cases = {
     await waitIn(page, shown("ended"), 5000, "the page of the end after E X I T");
   },
 
+  // 홈 페 이 지 opens the build's home page in a new tab; the launcher stays.
+  async homepage(b, url) {
+    const page = await open(b, url);
+    const home = await page.evaluate(() => pelkHomePage);
+    assert.match(home, /^https?:\/\//);
+    const opened = b.waitForTarget((t) => t.url() === home, { timeout: 10000 });
+    await page.click("#Label5");
+    await opened;
+    assert.ok(await page.evaluate(shown("opener")), "the launcher still there");
+  },
+
   // The loading text's 2000 ms: 게 임 시 작 opens the game only after it.
   async loading(b, url) {
     const page = await open(b, url);
