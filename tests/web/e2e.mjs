@@ -225,8 +225,10 @@ const cases = {
     const t0 = Date.now();
     await page.click("#Label1");
     await waitIn(page, shown("Frame1"), 2000, "the loading text");
+    await keepPage(page, "loading");
     assert.equal(await page.evaluate(() => document.getElementById("Label9").textContent), "게임을 로드합니다.");
     await waitIn(page, `${shown("Frame2")} && !${shown("Frame1")}`, 6000, "the error panel");
+    await keepPage(page, "error-panel");
     const waited = Date.now() - t0;
     assert.ok(waited >= 1900, `the error came after ${waited} ms, not after the 2 s of loading`);
     assert.ok(!(await page.evaluate(shown("game"))), "no game");
@@ -336,6 +338,7 @@ const cases = {
       // RGB(pulse, pulse, 200), the pulse between 100 and 255, widened from RGB565.
       const [r, g, bl] = await pixel(page, 105, 65);
       assert.ok(Math.abs(bl - 200) <= 8 && Math.abs(r - g) <= 8 && r >= 90, `the cursor square at 100, 60 on ${w} x ${h}: ${r},${g},${bl}`);
+      await keepPage(page, `${w}x${h}`);
       const [mx, my] = onPage(w, h, 565, 437);
       await page.mouse.click(mx, my);
       await waitFreshLauncher(page, 10000);
@@ -350,6 +353,7 @@ const cases = {
     await press(page, "Escape");
     await waitIn(page, `${shown("ended")} && !${shown("game")}`, 5000, "the page of the end");
     assert.equal(await page.evaluate(() => document.getElementById("endedText").textContent), "게임을 마쳤습니다.");
+    await keepPage(page, "ended");
     await page.click("#again");
     await waitFreshLauncher(page, 10000);
     // E X I T too.
