@@ -2,8 +2,13 @@
 
 #include <emscripten.h>
 
+#include <vector>
+
 #include "platform/error.h"
 #include "platform/scaler.h"
+
+// web/canvas.js
+extern "C" int pelk_show_frame(const void* pixels, int w, int h);
 
 namespace pelk {
 namespace {
@@ -28,36 +33,28 @@ class CanvasWindow : public Window {
   SDL_Window* w_;
 };
 
-// Each frame converted into the window's surface (the canvas's pixels) and shown. (Every frame
-// differs from the one before: the cursor square pulses.)
+// Each frame converted to the canvas's own pixel format (RGBA bytes, opaque) in memory of the
+// program's, which the canvas then takes as it is: no copy on the way, no pass over the pixels
+// in JavaScript. (Every frame differs from the one before: the cursor square pulses.)
 class CanvasPresenter : public FramePresenter {
  public:
-  explicit CanvasPresenter(SDL_Window* w) : w_(w) {}
+  CanvasPresenter() : rgba_(static_cast<std::size_t>(kScreenW) * kScreenH) {
+    if (!scaler_.setTarget(kScreenW, kScreenH, {4, 0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u})) {
+      fail("SetDisplayMode: no RGBA canvas");
+    }
+  }
 
   void present(const std::uint16_t* pixels, int pitch) override {
-    SDL_Surface* s = SDL_GetWindowSurface(w_);
-    if (s == nullptr) fail("Flip", SDL_GetError());
-    const PixelLayout layout{s->format->BytesPerPixel, s->format->Rmask, s->format->Gmask,
-                             s->format->Bmask, s->format->Amask};
-    const bool fresh = s != surface_;
-    if (fresh) {
-      if (!scaler_.setTarget(s->w, s->h, layout)) {
-        fail("Flip: cannot draw into a canvas of format",
-             SDL_GetPixelFormatName(s->format->format));
-      }
-      surface_ = s;
-    }
-    if (fresh) scaler_.paintBorders(s->pixels, s->pitch);
-    scaler_.scale(pixels, pitch, s->pixels, s->pitch);
-    if (SDL_UpdateWindowSurface(w_) != 0) fail("Flip", SDL_GetError());
+    scaler_.scale(pixels, pitch, rgba_.data(), kScreenW * 4);
+    const bool shown = pelk_show_frame(rgba_.data(), kScreenW, kScreenH) != 0;
+    if (!shown) fail("Flip: the canvas has no 2D context");
   }
   bool followsRetrace() const override { return false; }
   void leaveFullScreen() override {}
 
  private:
-  SDL_Window* w_;
-  SDL_Surface* surface_ = nullptr;
   FrameScaler scaler_;
+  std::vector<std::uint32_t> rgba_;
 };
 
 }  // namespace
@@ -102,7 +99,7 @@ std::unique_ptr<Window> WebSystem::createGameWindow(GameViewEvents& events) {
 
 std::unique_ptr<FramePresenter> WebSystem::createPresenter(Window& window) {
   if (window.sdl() == nullptr) fail("SetDisplayMode: no canvas");
-  return std::make_unique<CanvasPresenter>(window.sdl());
+  return std::make_unique<CanvasPresenter>();
 }
 
 bool WebSystem::keyboardState(KeyState& out) {

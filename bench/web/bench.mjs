@@ -1,16 +1,18 @@
 // The page's figures beside a bare SDL program's, in the same run (bench/README.md):
-//   node bench.mjs PAGE REFERENCE [SECONDS]
+//   node bench.mjs PAGE REFERENCE [SECONDS [ROUNDS]]
 // PAGE and REFERENCE are the built folders (tools/web/build.sh --tests). Prints what the page
 // fetches (raw, gzip, brotli), navigation -> launcher shown and -> first game frame, and while
 // playing the CPU of chromium's renderer and GPU processes and the passes a second, for the
-// game and the reference alike, in turns. Figures only: nothing is asserted.
+// game and the reference alike, in turns, ROUNDS (default 3) times. Figures only: nothing is
+// asserted.
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { browser, serve, sleep, waitIn } from "./lib.mjs";
 
-const [pageDir, refDir, secondsArg] = process.argv.slice(2);
+const [pageDir, refDir, secondsArg, roundsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg || 10);
+const rounds = Number(roundsArg || 3);
 const tick = 100;  // USER_HZ: /proc's clock ticks a second on Linux
 
 // CPU seconds so far of the browser's processes of `type` (renderer, gpu-process).
@@ -101,18 +103,24 @@ const ref = await serve(path.resolve(refDir));
 }
 
 const rows = [];
-for (let round = 1; round <= 2; ++round) {
+for (let round = 1; round <= rounds; ++round) {
   rows.push(["game", round, await measure(site.url, game)]);
   rows.push(["reference", round, await measure(ref.url, reference)]);
 }
-console.log(`playing ${seconds} s at 1280 x 960 each, two rounds in turn:`);
+console.log(`playing ${seconds} s at 1280 x 960 each, ${rounds} rounds in turn:`);
 console.log("what       round  nav->launcher  nav->first frame  renderer CPU  GPU CPU  passes/s");
 for (const [what, round, m] of rows) {
   const ms = (v) => (v === undefined ? "-" : `${v.toFixed(0)} ms`);
   console.log(`${what.padEnd(10)} ${String(round).padEnd(6)} ${ms(m.shown).padStart(13)}  ${ms(m.first).padStart(16)}  ` +
     `${(m.renderer * 100).toFixed(1).padStart(10)} %  ${(m.gpu * 100).toFixed(1).padStart(5)} %  ${m.rate.toFixed(2).padStart(8)}`);
 }
-const mean = (what, key) => rows.filter((r) => r[0] === what).reduce((a, r) => a + r[2][key], 0) / 2;
-console.log(`renderer CPU, game / reference: ${(mean("game", "renderer") / mean("reference", "renderer")).toFixed(2)}`);
+const median = (what, key) => {
+  const v = rows.filter((r) => r[0] === what).map((r) => r[2][key]).sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+};
+for (const key of ["renderer", "gpu"]) {
+  console.log(`${key} CPU, median of the game / median of the reference: ` +
+    `${(median("game", key) / median("reference", key)).toFixed(2)}`);
+}
 await site.close();
 await ref.close();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The page's benchmark (bench/README.md): bench/web/bench.sh [SECONDS], after
+# The page's benchmark (bench/README.md): bench/web/bench.sh [SECONDS [ROUNDS]], after
 # tools/web/build.sh --tests. Installs puppeteer-core beside the built scripts when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
