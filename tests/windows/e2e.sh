@@ -3,7 +3,8 @@
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
 #   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record
-#   tests/windows/e2e.sh --installer SETUP_EXE play
+#   tests/windows/e2e.sh --zip ZIP play
+#   tests/windows/e2e.sh --installer SETUP_EXE play|wizard
 #
 # play: the launcher shows its Korean texts; Space opens the full-screen game; a push-up moves
 #   the COUNT bar; MENU ends the game with status 0 and brings exactly one new launcher, whose
@@ -16,19 +17,35 @@
 #   record: a game with a push-up recorded (--record) under a name that is not ASCII, in a
 #   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
-# With --installer, the installer first installs silently (/S) for this user, the case plays the
-#   installed copy, and the uninstaller (/S) then removes every file and the Start menu entry.
-# Each case has a Wine prefix of its own: made by wineboot, or copied from PELK_WINE_TEMPLATE, a
-#   prefix wineboot made that no program has used. Screenshots of the launcher and the game are
-#   kept in E2E_ARTIFACTS when it is set.
+# The build's own program runs with the libraries' DLLs on Wine's search path. A package is
+# taken as a player gets it, into the Downloads folder of the prefix's user, and its program runs
+# with the DLLs of its own folder and of the system alone (every DLL it maps is checked):
+# --zip: the zip unpacked there, and the case played in the unpacked folder.
+# --installer play: the installer started from there silently (/S) for this user; a listing of
+#   every drive (drive C: whole, the roots of the others; Z: is the machine's /) afterwards
+#   differs from the one before only inside the install folder (and the folders made to reach
+#   it) and by the Start menu entry, and the uninstall entry names the program, its version and
+#   its size; the case plays the installed copy, the installer then installs over it, changing
+#   no other file, and that copy starts too.
+# --installer wizard: the installer's wizard, on the screen: a folder whose name has spaces and
+#   Korean letters typed on its folder page, Install, and Finish with "Run pelk" ticked starts
+#   the copy installed there, which shows its launcher and a game.
+# Either way the uninstaller (/S) then removes every file, every folder the installation made
+#   and its Start menu entry: the listing is the one before again, and the registry keys of the
+#   installation are gone.
+# Each case has a Wine prefix of its own, a Windows 10: made by wineboot, or copied from
+#   PELK_WINE_TEMPLATE, a prefix made so that no program has used. Screenshots of the launcher,
+#   the game and the wizard are kept in E2E_ARTIFACTS when it is set.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-installer=""
-if [ "${1:-}" = --installer ]; then
-  installer=$(realpath "$2")
-  shift 2
-  set -- "$installer" "installed-$1"
-fi
+package="" kind=""  # a package's file, and how it comes: zip or installer
+case ${1:-} in
+  --zip | --installer)
+    kind=${1#--}
+    package=$(realpath "$2")
+    set -- "$package" "$([ "$kind" = zip ] && echo unzipped || echo installed)-$3"
+    ;;
+esac
 . "$here/../e2e/lib.sh" "$(realpath "$1")" "wine-$2"
 WINE=$here/../../tools/windows/wine.sh
 export PELK_WINEPREFIX=$WORK/wineprefix
@@ -71,6 +88,13 @@ status_of() {
   [ "$rc" -eq "$2" ] || fail "exit status $rc, want $2; its output: $(cat "$WORK/pelk.log")"
 }
 
+# A packaged copy's program (the one process of this case) maps no DLL but its own folder's and
+# the system's.
+own_dlls_only() {
+  [ -n "$package" ] || return 0
+  wait_for "$WAIT" "pelk.exe to map its DLLs" own_dlls "$(pelk_pids | head -n1)" "$(dirname "$PELK")"
+}
+
 # The launcher's Korean texts are drawn: the program found a face with every letter (it says on
 # stderr when it did not), and the face of the 게 임 시 작 button shows its blue and, on it, the
 # letters' dark strokes.
@@ -91,6 +115,108 @@ korean_drawn() {
   ((blue >= 500 && dark >= 60))
 }
 
+# --- What a package leaves on the machine ---
+# Every drive of the prefix, one "DRIVE TYPE PATH" line for each file and folder: drive C:
+# whole, the others (Z: is the machine's /, where others write meanwhile) at their root only.
+listing() {
+  local drive root
+  for drive in "$WINEPREFIX"/dosdevices/?:; do
+    root=$(realpath "$drive")
+    [ -d "$root" ] || continue
+    if [ "$root" = "$drive_c" ]; then
+      find "$root" -mindepth 1 -printf "${drive##*/} %y %P\n"
+    else
+      find "$root" -mindepth 1 -maxdepth 1 -printf "${drive##*/} %y %P\n"
+    fi
+  done | LC_ALL=C sort
+}
+# The user's and the machine's registry keys of programs, as text; but Wine's own, which it
+# changes as it runs.
+registry() {
+  local key
+  for key in 'HKEY_CURRENT_USER\Software' 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
+    "$WINE" regedit /E "$("$WINE" winepath -w "$WORK/registry.reg" 2>/dev/null)" "$key" 2>/dev/null
+    iconv -f UTF-16LE -t UTF-8 "$WORK/registry.reg" 2>/dev/null | tr -d '\r' |
+      awk '/^\[/ { wine = index($0, "[HKEY_CURRENT_USER\\Software\\Wine") == 1 } !wine'
+    rm -f "$WORK/registry.reg"
+  done
+}
+# changed BEFORE: the lines of the listing now that are not in BEFORE, or BEFORE's no longer
+# in it ("+ " or "- " before each).
+changed() {
+  listing >"$WORK/now"
+  diff "$1" "$WORK/now" | sed -n 's/^> /+ /p; s/^< /- /p'
+}
+# The listing differs from the one before the installation only inside the install folder, by
+# the folders above it that it made, and by the Start menu entry.
+only_installed() {
+  local dir=${installed#"$drive_c"/} entry=${startmenu#"$drive_c"/} outside
+  outside=$(changed "$WORK/before" | awk -v dir="$dir" -v entry="$entry" '{
+      sign = $1; drive = $2; type = $3; path = substr($0, length($1 $2 $3) + 4)
+      if (sign == "+" && drive == "c:" && (path == dir || index(path, dir "/") == 1 ||
+          path == entry || (type == "d" && index(dir, path "/") == 1))) next
+      print
+    }')
+  [ -z "$outside" ] || fail "the installation changed files outside $dir: $(head -n 20 <<<"$outside")"
+  listing >"$WORK/installed"
+}
+# The uninstall entry of this user's installed programs: the program's name and version, how to
+# remove it, and its size in KB: the installed files' bytes, each file's rounded by a KB at most.
+uninstall_entry() {
+  local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\pelk' entry name
+  entry=$("$WINE" reg query "$key" 2>/dev/null | tr -d '\r')
+  value() { awk -v n="$1" '$1 == n { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print; exit }' <<<"$entry"; }
+  for name in DisplayName DisplayVersion UninstallString EstimatedSize; do
+    [ -n "$(value "$name")" ] || fail "the uninstall entry has no $name: $entry"
+  done
+  local version
+  version=$("$WINE" "$PELK" --version 2>/dev/null | tr -d '\r')
+  [ "pelk $(value DisplayVersion)" = "$version" ] ||
+    fail "the uninstall entry's version $(value DisplayVersion) is not the program's (\"$version\")"
+  local size bytes files
+  size=$(($(value EstimatedSize)))  # reg prints a DWORD as 0x...
+  bytes=$(find "$installed" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  files=$(find "$installed" -type f | wc -l)
+  ((size >= bytes / 1024 - files && size <= bytes / 1024 + files + 1)) ||
+    fail "EstimatedSize is $size KB; the $files installed files hold $bytes bytes"
+}
+# own_dlls PID FOLDER: every DLL the process maps is its own folder's or the system's (the
+# prefix's Windows folder, or Wine's own beside its ntdll.dll); its Qt6Core.dll is its folder's.
+own_dlls() {
+  local maps system folder
+  folder=$(realpath "$2")
+  maps=$(sed -E 's/^([^ ]+ +){5}//' "/proc/$1/maps" 2>/dev/null | grep -i '\.dll$' | LC_ALL=C sort -u)
+  system=$(grep -m1 '/ntdll\.dll$' <<<"$maps")
+  system=${system%/*}
+  SEEN="process $1 maps $(tr '\n' ' ' <<<"$maps")"
+  [ -n "$system" ] || return 1
+  local foreign
+  foreign=$(awk -v f="$folder/" -v w="$drive_c/windows/" -v s="$system/" \
+    'index($0, f) != 1 && index($0, w) != 1 && index($0, s) != 1' <<<"$maps")
+  [ -z "$foreign" ] || { SEEN="process $1 maps DLLs from elsewhere: $(tr '\n' ' ' <<<"$foreign")"; return 2; }
+  grep -qxF "$folder/Qt6Core.dll" <<<"$maps" || { SEEN="no $folder/Qt6Core.dll in: $SEEN"; return 1; }
+}
+# The uninstaller, started silently, removes what the installation made: the listing is the one
+# before it again, and so are the registry's keys of programs. Only the copy of itself that the
+# uninstaller runs from, in the user's temporary folder, stays there (it cannot remove itself;
+# Windows empties that folder).
+uninstall() {
+  "$WINE" "$installed/uninstall.exe" /S || fail "the uninstaller failed"
+  left() {
+    changed "$WORK/before" | awk '{ path = substr($0, length($1 $2 $3) + 4) }
+      !($1 == "+" && $2 == "c:" && path ~ /^users\/[^\/]+\/Temp\/~nsu[^\/]*\.tmp(\/Un[^\/]*\.exe)?$/)'
+  }
+  all_removed() {
+    SEEN="left: $(left | head -n 20 | tr '\n' ' ')"
+    [ -z "$(left)" ]
+  }
+  # The uninstaller runs from a copy of itself in the temporary folder, and returns at once.
+  wait_for "$WAIT" "the uninstaller to remove the game" all_removed
+  registry >"$WORK/registry-after"
+  diff "$WORK/registry-before" "$WORK/registry-after" >"$WORK/registry-diff" ||
+    fail "the registry differs after the uninstallation: $(head -n 20 "$WORK/registry-diff")"
+}
+
 start_x
 # A new prefix, or a copy of one that PELK_WINE_TEMPLATE names, made the same way and not used
 # since (a copy costs a fraction of a second, wineboot many seconds of processor time).
@@ -101,22 +227,60 @@ if [ -n "${PELK_WINE_TEMPLATE:-}" ]; then
   "$WINE" wineboot >/dev/null 2>&1 </dev/null || fail "wineboot could not start Wine's services"
 else
   "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || fail "wineboot could not make a Wine prefix"
+  # (Wine 8 makes a Windows 7, older than the game runs on)
+  "$WINE" winecfg /v win10 >/dev/null 2>&1 </dev/null || fail "winecfg could not make it Windows 10"
 fi
-if [ -n "$installer" ]; then
-  "$WINE" "$installer" /S || fail "the installer failed"
-  programs=$("$WINE" cmd /c 'echo %LOCALAPPDATA%\Programs\pelk' 2>/dev/null | tr -d '\r')
-  installed=$("$WINE" winepath -u "$programs" 2>/dev/null)
-  startmenu=$("$WINE" winepath -u "$("$WINE" cmd /c 'echo %APPDATA%' | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs\\pelk.lnk")
-  [ -f "$installed/pelk.exe" ] || fail "no pelk.exe in $installed after the installation"
-  [ -f "$startmenu" ] || fail "no Start menu entry at $startmenu"
-  PELK=$installed/pelk.exe
+# Wine links the user's Desktop, Documents, Downloads and the like to the home folder of the
+# machine's user: the case's are folders of their own, inside the prefix, where nothing a
+# program puts there reaches the machine's user and a listing of drive C: sees it.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm "$link" && mkdir "$link" || fail "cannot make $link a folder"; fi
+done
+if [ -n "$package" ]; then
+  # A packaged copy runs with the DLLs of its own folder and of the system alone.
+  export PELK_WINE_PREFIX_DLLS=0
+  # (a Unix path through drive_c, not the prefix's dosdevices/c:)
+  winpath_u() { realpath -m "$("$WINE" winepath -u "$1" 2>/dev/null)"; }
+  env_of() { "$WINE" cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+  profile=$(env_of USERPROFILE)
+  downloads=$(winpath_u "$profile\\Downloads")
+  [ -d "$downloads" ] || fail "no Downloads folder at $downloads"
+  cp "$package" "$downloads/" || fail "cannot copy $package into $downloads"
+  drive_c=$(realpath "$WINEPREFIX/drive_c")
+  startmenu=$(winpath_u "$(env_of APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\pelk.lnk")
+  # (the key of the user's installed programs, which Windows has and Wine makes on first use)
+  "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /f >/dev/null 2>&1 ||
+    fail "cannot make the key of the user's installed programs"
+  listing >"$WORK/before"
+  registry >"$WORK/registry-before"
 fi
-# A packaged copy (its libraries beside it) runs with its own DLLs alone.
-[ -f "$(dirname "$PELK")/Qt6Core.dll" ] && export PELK_WINE_PREFIX_DLLS=0
+case $kind in
+  zip)
+    (cd "$downloads" && unzip -q "${package##*/}") || fail "cannot unpack ${package##*/}"
+    PELK=$(echo "$downloads"/pelk-*/pelk.exe)
+    [ -f "$PELK" ] || fail "no pelk.exe in the unpacked folder: $(ls "$downloads")"
+    ;;
+  installer)
+    installed=$(winpath_u "$(env_of LOCALAPPDATA)\\Programs\\pelk")
+    PELK=$installed/pelk.exe
+    ;;
+esac
 
+# The installer, started from the Downloads folder, installs silently into the folder it
+# chooses, writing nothing outside it but the Start menu entry; its uninstall entry says what it
+# installed.
+install_silently() {
+  (cd "$downloads" && "$WINE" "${package##*/}" /S) || fail "the installer failed"
+  [ -f "$PELK" ] || fail "no pelk.exe in $installed after the installation"
+  [ -f "$startmenu" ] || fail "no Start menu entry at $startmenu"
+  only_installed
+  uninstall_entry
+}
 case "${CASE#wine-}" in
-  play | installed-play)
+  play | unzipped-play | installed-play)
+    [ "$kind" = installer ] && install_silently
     start_wine_pelk
+    own_dlls_only
     wait_for "$WAIT" "the launcher's Korean texts" korean_drawn
     keep launcher
     xdotool key space
@@ -133,7 +297,17 @@ case "${CASE#wine-}" in
     xdotool key space
     wait_for "$WAIT_START" "the new copy's game" frame_shown
     hold Escape "the new copy to end" gone "$NEW"
+    if [ "$kind" = installer ]; then
+      (cd "$downloads" && "$WINE" "${package##*/}" /S) || fail "the installation over the installed copy failed"
+      over() {
+        SEEN="changed: $(changed "$WORK/installed" | head -n 20 | tr '\n' ' ')"
+        [ -z "$(changed "$WORK/installed")" ]
+      }
+      wait_for "$WAIT" "the installation over the installed copy to change no file's name" over
+      uninstall_entry
+    fi
     start_wine_pelk
+    own_dlls_only
     xdotool key space
     wait_for "$WAIT_START" "the first frame of the game" frame_shown
     hold Escape "the program to end" gone "$FIRST"
@@ -216,17 +390,78 @@ case "${CASE#wine-}" in
     [ "$rc" -eq 0 ] || fail "--timedemo ended with status $rc: $(cat "$WORK/pelk.log")"
     grep -Eq "^timedemo: $passes passes in [0-9.]+ s" <<<"$out" || fail "--timedemo printed: $out"
     ;;
+  installed-wizard)
+    # A folder with spaces and Korean letters in its name, in a folder the installation makes.
+    target="$profile\\내 게임\\pelk 새 폴더"
+    installed=$(winpath_u "$target")
+    PELK=$installed/pelk.exe
+    # (the game it starts writes where the installer does)
+    (cd "$downloads" && exec "$WINE" "${package##*/}") >"$WORK/pelk.log" 2>&1 &
+    SETUP=$!
+    wizard_shown() {
+      WID=$(xdotool search --all --onlyvisible --pid "$SETUP" --name 'pelk' 2>/dev/null | head -n1)
+      SEEN="no visible window of the installer (process $SETUP)"
+      [ -n "$WID" ] || return 1
+      local focus
+      focus=$(xdotool getwindowfocus 2>/dev/null)
+      SEEN="the installer's window $WID mapped, keyboard focus on ${focus:-none}"
+      [ "$focus" = "$WID" ] || return 1
+      eval "$(xdotool getwindowgeometry --shell "$WID")"
+      LX=$X LY=$Y
+    }
+    wait_for "$WAIT_START" "the installer's folder page" wizard_shown
+    # The page opens with its folder's name chosen in the box: typing replaces it.
+    folder_typed() {
+      printf '%s' "<nothing copied>" | xclip -selection clipboard -i 2>/dev/null
+      xdotool key ctrl+a ctrl+c
+      poll 5 clipboard_changed
+      local got
+      got=$(xclip -o -selection clipboard 2>/dev/null)
+      SEEN="the folder box holds \"$got\", want \"$target\""
+      [ "$got" = "$target" ]
+    }
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$target"
+    wait_for "$WAIT" "the folder typed on the folder page" folder_typed
+    shot
+    keep wizard-folder
+    xdotool key Return  # Install
+    # The wizard's last page shows its picture down its left side, dark blue.
+    finish_page() {
+      shot
+      local blue
+      blue=$("$CONVERT" "$WORK/shot.png" -crop "150x250+$((LX + 10))+$((LY + 40))" +repage \
+        -depth 8 txt:- | awk -F'[(),]' 'NR > 1 && $5 >= 60 && $3 < 40 && $4 < 40 { n++ } END { print n + 0 }')
+      SEEN="$blue dark blue pixels of 37500 where the last page's picture is"
+      ((blue >= 10000))
+    }
+    wait_for "$WAIT_START" "the installer's last page" finish_page
+    keep wizard-finish
+    xdotool key Return  # Finish, with "Run pelk" ticked
+    wait_for "$WAIT" "the installer to end" gone "$SETUP"
+    status_of "$SETUP" 0
+    [ -f "$PELK" ] || fail "no pelk.exe in $installed"
+    [ -f "$startmenu" ] || fail "no Start menu entry at $startmenu"
+    only_installed
+    uninstall_entry
+    started() {
+      FIRST=$(pelk_pids | head -n1)
+      SEEN="pelk processes: $FIRST"
+      [ -n "$FIRST" ]
+    }
+    wait_for "$WAIT_START" "the game the installer's last page starts" started
+    wait_launcher "$FIRST"
+    own_dlls_only
+    wait_for "$WAIT" "the launcher's Korean texts" korean_drawn
+    keep launcher
+    xdotool key space
+    wait_for "$WAIT_START" "the first frame of the game" frame_shown
+    keep game
+    hold Escape "the program to end" gone "$FIRST"
+    ;;
   *) fail "no such case" ;;
 esac
 
-if [ -n "$installer" ]; then
-  "$WINE" "$installed/uninstall.exe" /S || fail "the uninstaller failed"
-  gone_installed() {
-    SEEN="left: $(find "$installed" "$startmenu" 2>/dev/null | tr '\n' ' ')"
-    [ ! -e "$installed" ] && [ ! -e "$startmenu" ]
-  }
-  # The uninstaller runs from a copy of itself in the temporary folder, and returns at once.
-  wait_for "$WAIT" "the uninstaller to remove the game" gone_installed
-fi
+[ "$kind" = installer ] && uninstall
 wait_for "$WAIT" "every Wine process of this prefix to end" no_wine_left
 log "passed"

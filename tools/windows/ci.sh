@@ -12,9 +12,9 @@
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
 #    (they mostly wait on Wine and on the screen), each in a copy of a fresh Wine prefix: the
 #    build's own program (a game, the end of the session, Ctrl+C in the console it was started
-#    from, the command line, a recorded game), the zip's folder as a player unpacks it, and the
-#    installer's installed copy; meanwhile both packages are made again and compared byte for
-#    byte.
+#    from, the command line, a recorded game), the zip's folder as a player unpacks it, the
+#    installer's copy installed silently and the one its wizard installs; meanwhile both packages
+#    are made again and compared byte for byte.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,7 +64,8 @@ suites() {
   rm -rf "$PELK_WINEPREFIX"
   # made once, before the programs race to make it; a copy of it before any program ran is
   # where each end-to-end case starts from
-  "$here/wine.sh" wineboot -i >/dev/null 2>&1
+  # (as Windows 10: Wine 8 makes a Windows 7, where the installer refuses to run)
+  { "$here/wine.sh" wineboot -i && "$here/wine.sh" winecfg /v win10; } >/dev/null 2>&1
   WINEPREFIX=$PELK_WINEPREFIX wineserver -w
   cp -a "$PELK_WINEPREFIX" "$PELK_WINE_TEMPLATE"
   WINEPREFIX=$PELK_WINEPREFIX wineserver -p >/dev/null 2>&1 </dev/null
@@ -87,16 +88,17 @@ e2e_case() {
       done
       say "the packages made again are the same bytes"
       ;;
-    zip) "$root/tests/windows/e2e.sh" "$(echo "$work"/unzipped/pelk-*/pelk.exe)" play ;;
-    installer) "$root/tests/windows/e2e.sh" --installer "$(echo "$packages"/pelk-*-setup.exe)" play ;;
+    zip) "$root/tests/windows/e2e.sh" --zip "$(echo "$packages"/pelk-*-windows-x64.zip)" play ;;
+    installer | wizard)
+      "$root/tests/windows/e2e.sh" --installer "$(echo "$packages"/pelk-*-setup.exe)" \
+        "$([ "$1" = installer ] && echo play || echo wizard)"
+      ;;
     *) "$root/tests/windows/e2e.sh" "$build/pelk.exe" "$1" ;;
   esac
 }
 e2e() {
-  mkdir "$work/unzipped"
-  (cd "$work/unzipped" && unzip -q "$packages"/pelk-*-windows-x64.zip)
   local at_once=3 running=0 failed=0 name
-  for name in again play session-end console commandline record zip installer; do
+  for name in again play session-end console commandline record zip installer wizard; do
     if [ "$running" -ge "$at_once" ]; then
       wait -n || failed=$((failed + 1))
       running=$((running - 1))

@@ -73,7 +73,7 @@ zipping=$!
 # The installer: its file list in the same order, and its uninstaller's.
 {
   echo '!macro INSTALL_FILES'
-  last=""
+  last=-  # no folder yet: the first file, in $INSTDIR itself too, gets its SetOutPath
   while read -r f; do
     sub=$(dirname "${f#"$name"/}")
     [ "$sub" = . ] && sub="" || sub="\\${sub//\//\\}"

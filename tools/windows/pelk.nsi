@@ -13,6 +13,9 @@ RequestExecutionLevel user
 ManifestDPIAware true
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "WinVer.nsh"
 !include "${FILES}"
 
 Name "pelk ${VERSION}"
@@ -22,6 +25,11 @@ InstallDirRegKey HKCU "Software\pelk" "InstallDir"
 BrandingText "pelk ${VERSION}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\pelk"
+; The folders above the install folder that an installation made, for the uninstaller to remove
+; again: values "0", "1", ... from the innermost out.
+!define MADE_KEY "Software\pelk\Folders made"
+; The oldest Windows the game runs on: Windows 10 version 1703 (build 15063).
+!define OLDEST_BUILD 15063
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\pelk.exe"
@@ -34,8 +42,33 @@ BrandingText "pelk ${VERSION}"
 !insertmacro MUI_LANGUAGE "Korean"
 !insertmacro MUI_LANGUAGE "English"
 
+LangString TOO_OLD ${LANG_KOREAN} "pelk는 Windows 10 버전 1703 이상에서만 실행됩니다."
+LangString TOO_OLD ${LANG_ENGLISH} "pelk needs Windows 10 version 1703 or later."
+
+Function .onInit
+  ${IfNot} ${AtLeastWin10}
+  ${OrIfNot} ${AtLeastBuild} ${OLDEST_BUILD}
+    MessageBox MB_OK|MB_ICONSTOP "$(TOO_OLD)" /SD IDOK
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Section "pelk"
   SetShellVarContext current
+  ; Over an installed copy in the same folder, the folders the first installation made stay
+  ; listed; otherwise those that this one makes are listed afresh.
+  ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+    DeleteRegKey HKCU "${MADE_KEY}"
+    StrCpy $0 "$INSTDIR"
+    StrCpy $1 0
+    ${Do}
+      ${IfNot} ${FileExists} "$0\*.*"
+        WriteRegStr HKCU "${MADE_KEY}" "$1" "$0"
+        IntOp $1 $1 + 1
+      ${EndIf}
+      ${GetParent} "$0" $0
+    ${LoopUntil} $0 == ""
+  ${EndIf}
   !insertmacro INSTALL_FILES
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -50,6 +83,9 @@ Section "pelk"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; The size the list of installed programs shows, in KB: the installed files'.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"
@@ -58,6 +94,14 @@ Section "Uninstall"
   !insertmacro UNINSTALL_FILES
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; (RMDir removes a folder only while it is empty)
+  StrCpy $1 0
+  ${Do}
+    ReadRegStr $0 HKCU "${MADE_KEY}" "$1"
+    ${IfThen} $0 == "" ${|} ${ExitDo} ${|}
+    RMDir "$0"
+    IntOp $1 $1 + 1
+  ${Loop}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "Software\pelk"
 SectionEnd

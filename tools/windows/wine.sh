@@ -3,17 +3,18 @@
 #
 #   tools/windows/wine.sh PROGRAM.exe [ARGUMENT...]
 #
-# in the Wine prefix PELK_WINEPREFIX (made on first use; default: a folder beside this machine's
-# cache of the Windows libraries), with the DLLs of the libraries' prefix (PELK_WINDOWS_PREFIX,
+# in the Wine prefix PELK_WINEPREFIX (made on first use, as Windows 10, the oldest the game runs
+# on and installs on; default: a folder beside this machine's cache of the Windows libraries), with the DLLs of the libraries' prefix (PELK_WINDOWS_PREFIX,
 # see build-deps.sh) on Wine's search path unless PELK_WINE_PREFIX_DLLS=0 (a packaged copy must
-# run with its own alone), without Wine's Mono and Gecko prompts and without
-# Wine's own messages. Its exit status is the program's. Also the CMake cross-compiling emulator
+# run with its own alone), without Wine's Mono and Gecko prompts, without Wine's own messages and
+# without its menu entries and icons in the home folder of the machine's user (a Start menu entry
+# stays in the prefix). Its exit status is the program's. Also the CMake cross-compiling emulator
 # of the Windows build (ci.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 : "${PELK_WINDOWS_PREFIX:=$("$here/build-deps.sh" --print-prefix)}"
 export WINEPREFIX=${PELK_WINEPREFIX:-$PELK_WINDOWS_PREFIX.wine}
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=${WINEDEBUG:--all}
 if [ "${PELK_WINE_PREFIX_DLLS:-1}" != 0 ]; then
   export WINEPATH="$PELK_WINDOWS_PREFIX/bin"
@@ -26,7 +27,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+    [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i && wine winecfg /v win10; } >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
 exec wine "$@"
