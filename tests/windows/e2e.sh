@@ -38,6 +38,9 @@
 #   the game and the wizard are kept in E2E_ARTIFACTS when it is set.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# Folder names with Korean letters are typed and passed on in UTF-8, also where no locale is set
+# (./test.sh unsets it).
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 package="" kind=""  # a package's file, and how it comes: zip or installer
 case ${1:-} in
   --zip | --installer)

@@ -16,6 +16,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=${PELK_WINEPREFIX:-$PELK_WINDOWS_PREFIX.wine}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine writes file names in the character set of the locale; with none (./test.sh unsets it:
+# ASCII) it cannot make a file or a folder whose name is not ASCII. UTF-8 then.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 if [ "${PELK_WINE_PREFIX_DLLS:-1}" != 0 ]; then
   export WINEPATH="$PELK_WINDOWS_PREFIX/bin"
 fi
