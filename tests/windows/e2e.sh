@@ -457,8 +457,7 @@ case "${CASE#wine-}" in
     own_dlls_only
     wait_for "$WAIT" "the launcher's Korean texts" korean_drawn
     keep launcher
-    xdotool key space
-    wait_for "$WAIT_START" "the first frame of the game" frame_shown
+    start_game
     keep game
     hold Escape "the program to end" gone "$FIRST"
     ;;
