@@ -220,19 +220,37 @@ uninstall() {
     fail "the registry differs after the uninstallation: $(head -n 20 "$WORK/registry-diff")"
 }
 
+# The Wine server of this case's prefix (nothing once it has ended).
+wine_server() {
+  local pid
+  for pid in $(wine_pids); do
+    case $(cat "/proc/$pid/comm" 2>/dev/null) in wineserver*) echo "$pid" ;; esac
+  done
+}
+# Ends this prefix's Wine server, and with it every Wine process of the prefix (no other's).
+end_wine() { [ -z "$(wine_server)" ] || wineserver -k 2>/dev/null; }
+trap 'end_wine; cleanup' EXIT
+
 start_x
 # A new prefix, or a copy of one that PELK_WINE_TEMPLATE names, made the same way and not used
 # since (a copy costs a fraction of a second, wineboot many seconds of processor time).
-# Either way Wine's services start here, and not with the case's first program, whose output
-# they would hold.
 if [ -n "${PELK_WINE_TEMPLATE:-}" ]; then
   cp -a "$PELK_WINE_TEMPLATE" "$PELK_WINEPREFIX" || fail "cannot copy the Wine prefix $PELK_WINE_TEMPLATE"
-  "$WINE" wineboot >/dev/null 2>&1 </dev/null || fail "wineboot could not start Wine's services"
 else
   "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || fail "wineboot could not make a Wine prefix"
   # (Wine 8 makes a Windows 7, older than the game runs on)
   "$WINE" winecfg /v win10 >/dev/null 2>&1 </dev/null || fail "winecfg could not make it Windows 10"
+  wineserver -w
 fi
+# One Wine server, with Wine's services, for the whole case, ended by the case. A server that
+# ends with the last program of the prefix (Wine's default) ends the services about a second
+# later and kills what then still runs, a program just started included: a case that starts a
+# program again at once (play) raced that end, and lost (status 137, or no launcher). The
+# services start here, and not with the case's first program, whose output they would hold.
+wineserver -p >/dev/null 2>&1 </dev/null || fail "no Wine server for the prefix"
+"$WINE" wineboot >/dev/null 2>&1 </dev/null || fail "wineboot could not start Wine's services"
+SERVER=$(wine_server)
+[ -n "$SERVER" ] || fail "no Wine server runs for the prefix"
 # Wine links the user's Desktop, Documents, Downloads and the like to the home folder of the
 # machine's user: the case's are folders of their own, inside the prefix, where nothing a
 # program puts there reaches the machine's user and a listing of drive C: sees it.
@@ -465,5 +483,7 @@ case "${CASE#wine-}" in
 esac
 
 [ "$kind" = installer ] && uninstall
+[ "$(wine_server)" = "$SERVER" ] || fail "the prefix's Wine server $SERVER ended during the case"
+end_wine
 wait_for "$WAIT" "every Wine process of this prefix to end" no_wine_left
 log "passed"
