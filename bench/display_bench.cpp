@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/presenter.h"
 #include "display/minitdirectx.h"
 #include "display/pacing.h"
 #include "headless/headless.h"
+#include "present/presenter.h"
 
 namespace {
 

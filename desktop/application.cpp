@@ -1,12 +1,12 @@
-#include "application.h"
+#include "desktop/application.h"
 
 #include <QLibraryInfo>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 
-#include "exepath.h"
 #include "platform/error.h"
+#include "process/exepath.h"
 
 namespace pelk {
 namespace {

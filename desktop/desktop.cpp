@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "desktop/desktop.h"
 
 #include <SDL.h>
 
@@ -15,19 +15,19 @@
 #include <thread>
 #include <utility>
 
-#include "exepath.h"
-#include "filepages.h"
-#include "focus.h"
-#include "keyboard.h"
-#include "lifecycle.h"
+#include "desktop/windowmode.h"
+#include "input/focus.h"
+#include "input/keyboard.h"
+#include "input/pointer.h"
 #include "platform/datafolder.h"
 #include "platform/error.h"
 #include "platform/pathtext.h"
 #include "platform/picture.h"
-#include "pointer.h"
-#include "presenter.h"
-#include "spawn.h"
-#include "windowmode.h"
+#include "present/presenter.h"
+#include "process/exepath.h"
+#include "process/filepages.h"
+#include "process/lifecycle.h"
+#include "process/spawn.h"
 
 namespace pelk {
 namespace {

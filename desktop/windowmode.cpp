@@ -1,4 +1,4 @@
-#include "windowmode.h"
+#include "desktop/windowmode.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "input/pointer.h"
 #include "platform/numconv.h"
 #include "platform/system.h"
-#include "pointer.h"
 
 namespace pelk {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "desktop/presenter.h"
 #include "platform/error.h"
+#include "present/presenter.h"
 
 namespace pelk {
 namespace {

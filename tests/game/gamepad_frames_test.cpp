@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "desktop/keyboard.h"
 #include "headless/runner.h"
+#include "input/keyboard.h"
 #include "platform/keycodes.h"
 
 namespace pelk {

@@ -1,0 +1,131 @@
+// The GPU presenter: the frame as a streaming texture, drawn by an SDL renderer into the
+// letterbox of the window's output with nearest scaling.
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/picture.h"
+#include "present/presenter.h"
+
+namespace pelk {
+namespace {
+
+using presenting::leaveFullScreenOf;
+using presenting::mapForFirstFrame;
+
+// Where the display refreshes at 60 Hz and the renderer waits for the retrace.
+bool retraceAt60(SDL_Window* w, SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  SDL_DisplayMode mode{};
+  const int index = SDL_GetWindowDisplayIndex(w);
+  return SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+         index >= 0 && SDL_GetDesktopDisplayMode(index, &mode) == 0 && mode.refresh_rate >= 59 &&
+         mode.refresh_rate <= 61;
+}
+
+class GpuPresenter : public FramePresenter {
+ public:
+  // Throws; `softwareGl` is set when the renderer is a software GL.
+  GpuPresenter(SDL_Window* w, bool allowSoftware, bool& softwareGl) {
+    windowId_ = SDL_GetWindowID(w);
+    if (windowId_ == 0) fail("SetDisplayMode", SDL_GetError());
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      fail("SetDisplayMode", SDL_GetError());
+    }
+    renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr && allowSoftware) {
+      renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+      const std::string err = SDL_GetError();
+      SDL_SetWindowFullscreen(w, 0);
+      windowId_ = 0;
+      fail("SetDisplayMode: renderer", err);
+    }
+    softwareGl = usesSoftwareGl();
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenW, kScreenH);
+    if (texture_ == nullptr || SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest) != 0) {
+      const std::string err = SDL_GetError();
+      shutdown();
+      fail("SetDisplayMode", err);
+    }
+    retrace_ = retraceAt60(w, renderer_);
+  }
+  ~GpuPresenter() override { shutdown(); }
+
+  void present(const std::uint16_t* pixels, int pitch) override {
+    SDL_Window* w = liveWindow();
+    if (w == nullptr) fail("Flip: the game window is gone");
+    // The frame in the output's letterbox at its scale, as each output pixel shows the frame
+    // pixel under its centre: the viewport is the letterbox, scaled from frame pixels.
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) fail("Flip", SDL_GetError());
+    const Letterbox box = letterbox(outW, outH);
+    const SDL_Rect viewport{box.x, box.y, box.w, box.h};
+    const SDL_Rect frame{0, 0, kScreenW, kScreenH};
+    if (SDL_RenderSetScale(renderer_, 1, 1) != 0 ||
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
+        SDL_UpdateTexture(texture_, nullptr, pixels, pitch) != 0 ||
+        SDL_RenderSetViewport(renderer_, &viewport) != 0 ||
+        SDL_RenderSetScale(renderer_, box.scale, box.scale) != 0 ||
+        SDL_RenderCopy(renderer_, texture_, nullptr, &frame) != 0) {
+      fail("Flip", SDL_GetError());
+    }
+    mapForFirstFrame(w, first_);
+    SDL_RenderPresent(renderer_);
+  }
+  bool followsRetrace() const override { return retrace_; }
+  void leaveFullScreen() override { leaveFullScreenOf(windowId_); }
+
+ private:
+  // The renderer is a GL one whose driver draws on the CPU.
+  bool usesSoftwareGl() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return false;
+    if (std::string_view(info.name).find("opengl") == std::string_view::npos) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    return isSoftwareGlName(reinterpret_cast<const char*>(getString(kGlRenderer)));
+  }
+
+  SDL_Window* liveWindow() const {
+    if (windowId_ == 0) return nullptr;
+    SDL_Window* w = SDL_GetWindowFromID(windowId_);
+    // SDL destroys a window's renderer with the window; ours is gone if it is not the one there.
+    if (w == nullptr || SDL_GetRenderer(w) != renderer_) return nullptr;
+    return w;
+  }
+
+  void shutdown() {
+    if (windowId_ == 0) return;
+    if (SDL_Window* w = liveWindow()) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+      SDL_SetWindowFullscreen(w, 0);
+    }
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    windowId_ = 0;
+  }
+
+  Uint32 windowId_ = 0;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool retrace_ = false;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<FramePresenter> createGpuPresenter(SDL_Window* window, bool allowSoftware,
+                                                   bool refuseSoftwareGl) {
+  bool softwareGl = false;
+  auto p = std::make_unique<GpuPresenter>(window, allowSoftware, softwareGl);
+  if (softwareGl && refuseSoftwareGl) return nullptr;
+  return p;
+}
+
+}  // namespace pelk

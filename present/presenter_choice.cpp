@@ -1,0 +1,65 @@
+// The choice between the presenters, from the environment and the devices, and what both do
+// to their window.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "present/presenter.h"
+
+namespace pelk {
+namespace {
+
+std::string lower(const char* s) {
+  std::string v = s == nullptr ? "" : s;
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return v;
+}
+
+bool isTrue(const char* s) {
+  const std::string v = lower(s);
+  return !v.empty() && v != "0" && v != "false" && v != "no";
+}
+
+}  // namespace
+
+bool isSoftwareGlName(const char* anyCase) {
+  constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
+                                            "software rasterizer"};
+  const std::string name = lower(anyCase);
+  return std::any_of(std::begin(kSoftware), std::end(kSoftware),
+                     [&](std::string_view soft) { return name.find(soft) != name.npos; });
+}
+
+PresenterChoice choosePresenter() {
+  const std::string forced = lower(std::getenv("PELK_PRESENTER"));
+  if (forced == "gpu") return {PresenterKind::kGpu, true};
+  if (forced == "cpu") return {PresenterKind::kCpu, true};
+  const std::string driver = lower(std::getenv("SDL_RENDER_DRIVER"));
+  if (driver == "software" || isTrue(std::getenv("LIBGL_ALWAYS_SOFTWARE")) ||
+      isSoftwareGlName(std::getenv("GALLIUM_DRIVER")) || !hardwareRendererLikely()) {
+    return {PresenterKind::kCpu, false};
+  }
+  return {PresenterKind::kGpu, false};
+}
+
+namespace presenting {
+
+void leaveFullScreenOf(Uint32 windowId) {
+  if (windowId == 0) return;
+  if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_SetWindowFullscreen(w, 0);
+}
+
+void mapForFirstFrame(SDL_Window* w, bool& first) {
+  if (!first) return;
+  first = false;
+  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) == 0) {
+    SDL_ShowWindow(w);
+    SDL_RaiseWindow(w);
+  }
+}
+
+}  // namespace presenting
+}  // namespace pelk

@@ -1,0 +1,39 @@
+// The display connection on X11: Xlib's handler for a connection that is gone, and the
+// connection's descriptor.
+#include <unistd.h>
+
+#include <QGuiApplication>
+
+#include "process/lifecycle.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the Qt headers.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace pelk {
+namespace {
+
+// Xlib calls this when the connection is gone. Nothing may touch the display any more: not
+// the renderer's teardown, nor the destructors that exit() would run.
+extern "C" int onDisplayLost(Display*) {
+  sayDisplayLost();
+  ::_exit(1);
+}
+
+}  // namespace
+
+void watchDisplayConnection() {
+  XSetIOErrorHandler(onDisplayLost);
+}
+
+int displayConnection() {
+  // Only a GUI application has a display connection (a plain QCoreApplication has none).
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->display() == nullptr) return -1;
+  return ConnectionNumber(x11->display());
+}
+
+}  // namespace pelk
