@@ -137,12 +137,12 @@ struct DesktopSystem::Private {
   // a pointer that has stayed there as moving when a window appears under it or changes its
   // place; none of that is a move of the player's, and the cursor square stays where the game
   // put it until the pointer has been somewhere else.
-  std::optional<SDL_Point> pointerAtStart = pointerOnScreen();
+  std::optional<SDL_Point> pointerAtStart = pointerOnScreen(applicationDisplay());
   bool pointerMoved = false;
 
   bool playerMovedPointer() {
     if (!pointerMoved) {
-      const std::optional<SDL_Point> now = pointerOnScreen();
+      const std::optional<SDL_Point> now = pointerOnScreen(applicationDisplay());
       pointerMoved =
           !pointerAtStart || !now || now->x != pointerAtStart->x || now->y != pointerAtStart->y;
     }

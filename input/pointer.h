@@ -9,8 +9,9 @@
 namespace pelk {
 
 // Where the pointer is on the screen, in SDL's global coordinates, asked of the window system
-// itself; nothing where it cannot say (no X11 display: Wayland, or no application object).
-std::optional<SDL_Point> pointerOnScreen();
+// itself: on X11 over `display`, the application's own connection (a Display*; Windows needs
+// none); nothing where it cannot say (no X11 display: Wayland, or no application object).
+std::optional<SDL_Point> pointerOnScreen(void* display);
 
 // SDL_SetWindowFullscreen(window, flags), with the pointer left where it is on the screen. Once
 // the window's size has changed, SDL puts the pointer back where it last saw it in the window: a

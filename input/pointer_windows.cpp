@@ -7,7 +7,7 @@
 
 namespace pelk {
 
-std::optional<SDL_Point> pointerOnScreen() {
+std::optional<SDL_Point> pointerOnScreen(void*) {
   POINT at{};
   if (!GetCursorPos(&at)) return std::nullopt;  // a desktop that is not the user's (locked)
   return SDL_Point{at.x, at.y};

@@ -1,10 +1,8 @@
 // The pointer on X11: asked over the application's own display connection, and kept in place
 // over SDL's connection while the game window changes its mode.
-#include <QGuiApplication>
-
 #include "input/pointer.h"
 
-// X11 headers last: their macros (None, Bool, Status) would clash with the Qt headers.
+// X11 headers last: their macros (None, Bool, Status) clash with most other headers.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
@@ -42,13 +40,9 @@ struct PointerHold {
 
 }  // namespace
 
-std::optional<SDL_Point> pointerOnScreen() {
-  // Only a GUI application has a display connection (a plain QCoreApplication has none).
-  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  Display* d = x11 == nullptr ? nullptr : x11->display();
-  if (d == nullptr) return std::nullopt;
-  return pointerOn(d);
+std::optional<SDL_Point> pointerOnScreen(void* display) {
+  if (display == nullptr) return std::nullopt;
+  return pointerOn(static_cast<Display*>(display));
 }
 
 int setFullscreenKeepingPointer(SDL_Window* window, Uint32 flags) {

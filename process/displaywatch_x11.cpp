@@ -1,5 +1,5 @@
-// The display connection on X11: Xlib's handler for a connection that is gone, and the
-// connection's descriptor.
+// The display connection on X11: Xlib's handler for a connection that is gone, the application's
+// connection and its descriptor.
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -28,12 +28,16 @@ void watchDisplayConnection() {
   XSetIOErrorHandler(onDisplayLost);
 }
 
-int displayConnection() {
+void* applicationDisplay() {
   // Only a GUI application has a display connection (a plain QCoreApplication has none).
   auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || x11->display() == nullptr) return -1;
-  return ConnectionNumber(x11->display());
+  return x11 == nullptr ? nullptr : x11->display();
+}
+
+int displayConnection() {
+  auto* display = static_cast<Display*>(applicationDisplay());
+  return display == nullptr ? -1 : ConnectionNumber(display);
 }
 
 }  // namespace pelk

@@ -37,6 +37,10 @@ void watchDisplayConnection();
 // watch.
 int displayConnection();
 
+// The application's own connection to the window system, for asking the server over it (X11:
+// its Display*); nullptr where there is none (a plain QCoreApplication, Wayland, Windows).
+void* applicationDisplay();
+
 // Writes one line to stderr; safe inside a signal handler.
 void sayNow(const char* line);
 // Says that the display connection was lost (safe inside a signal handler).

@@ -139,6 +139,10 @@ int displayConnection() {
   return -1;
 }
 
+void* applicationDisplay() {
+  return nullptr;
+}
+
 void sayNow(const char* line) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)), &written,

@@ -1,9 +1,16 @@
-# cmake -DLAYERS=layers.txt -DCOMMANDS=compile_commands.json -DFIXTURES=a.cpp,b.cpp -P this
+# cmake -DLAYERS=layers.txt -DCOMMANDS=compile_commands.json -DFIXTURES=a.cpp,b.cpp [-DSDL=ON] -P this
 # LAYERS: one line a target, "NAME|SOURCE_DIR|SOURCE;SOURCE;...". Each source (headers too) is
 # compiled with -fsyntax-only -H and the flags the build gives the target's first .cpp file; a
 # file that does not compile, or reaches a header of SDL, Qt or fontconfig, fails the check, as
-# does an include path of the target that leads to one of them.
-set(forbidden "(/SDL2/|/SDL2_ttf|/qt6/|/Qt[A-Za-z]*/|/fontconfig/)")
+# does an include path of the target that leads to one of them. With SDL=ON, SDL's headers and
+# include paths are allowed (a layer of SDL alone); Qt's and fontconfig's are not.
+if(SDL)
+  set(forbidden "(/qt6/|/Qt[A-Za-z]*/|/fontconfig/)")
+  set(forbidden_flags "(/qt6|Qt6|fontconfig)")
+else()
+  set(forbidden "(/SDL2/|/SDL2_ttf|/qt6/|/Qt[A-Za-z]*/|/fontconfig/)")
+  set(forbidden_flags "(SDL2|/qt6|Qt6|fontconfig)")
+endif()
 string(REPLACE "," ";" FIXTURES "${FIXTURES}")
 file(READ ${COMMANDS} json)
 string(JSON entries LENGTH "${json}")
@@ -78,8 +85,8 @@ foreach(line ${lines})
   list(GET cpps 0 first)
   flags_of(${first} flags build_dir)
   foreach(f ${flags})
-    if(f MATCHES "(SDL2|/qt6|Qt6|fontconfig)")
-      message("FAILED: ${target}: its flags lead to SDL or Qt: ${f}")
+    if(f MATCHES "${forbidden_flags}")
+      message("FAILED: ${target}: its flags lead to a forbidden library: ${f}")
       math(EXPR failures "${failures} + 1")
     endif()
   endforeach()
@@ -102,5 +109,5 @@ foreach(line ${lines})
 endforeach()
 message("${checked} files checked, ${failures} failures")
 if(NOT failures EQUAL 0 OR checked EQUAL 0)
-  message(FATAL_ERROR "a layer sees SDL or Qt")
+  message(FATAL_ERROR "a layer sees what it may not")
 endif()
