@@ -54,7 +54,12 @@ int record(const std::string& file, int& argc, char** argv) {
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::Recorder recording(desktop, sink);
-  recording.afterGameWindow([&recording] { pelk::recordOnDisplayLoss(recording); });
+  // The loss of the X connection ends the program at once from inside Xlib's handler, on the
+  // game's thread: the recording is written first.
+  recording.afterGameWindow([&recording] {
+    pelk::beforeDisplayLost(
+        [&recording] { recording.stopFromOutside(pelk::GameEnd::LostDisplay); });
+  });
   // A library that ends the program with exit() (the toolkit, when its display connection
   // breaks) passes here before the desktop's own handler ends it at once.
   recorder = &recording;
@@ -66,6 +71,7 @@ int record(const std::string& file, int& argc, char** argv) {
   pelk::beforeEndingAtOnce([&recording] { recording.stopFromOutside(pelk::GameEnd::Signal); });
   const int status = launcher(*app, recording, &recording);
   pelk::beforeEndingAtOnce({});
+  pelk::beforeDisplayLost({});
   recorder = nullptr;
   return status != 0 ? status : pelk::exitStatus();
 }

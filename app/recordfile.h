@@ -34,9 +34,4 @@ class RecordingFile : public RecordingSink {
   int writeError_ = 0;  // errno of the first write that failed
 };
 
-// Writes the recording when the program is about to end at once on the loss of its display
-// connection (recordfile_x11.cpp: Xlib's handler for a connection that is gone, chained before
-// the desktop's). Call once the game window is made: the desktop sets its own handler then.
-void recordOnDisplayLoss(Recorder& recorder);
-
 }  // namespace pelk

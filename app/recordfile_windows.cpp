@@ -158,6 +158,4 @@ std::string RecordingFile::name() const {
   return printable(name_);
 }
 
-void recordOnDisplayLoss(Recorder&) {}
-
 }  // namespace pelk

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <functional>
+#include <utility>
 
 #include "process/lifecycle.h"
 
@@ -15,14 +17,22 @@
 namespace pelk {
 namespace {
 
-// Xlib calls this when the connection is gone. Nothing may touch the display any more: not
-// the renderer's teardown, nor the destructors that exit() would run.
+std::function<void()> lastWordsOnLoss;
+
+// Xlib calls this when the connection is gone, from inside the call that found it, on the
+// game's thread. Nothing may touch the display any more: not the renderer's teardown, nor the
+// destructors that exit() would run.
 extern "C" int onDisplayLost(Display*) {
+  if (lastWordsOnLoss) lastWordsOnLoss();
   sayDisplayLost();
   ::_exit(1);
 }
 
 }  // namespace
+
+void beforeDisplayLost(std::function<void()> lastWords) {
+  lastWordsOnLoss = std::move(lastWords);
+}
 
 void watchDisplayConnection() {
   XSetIOErrorHandler(onDisplayLost);

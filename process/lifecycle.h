@@ -29,8 +29,14 @@ void countPass();
 inline constexpr int kLastWordsSeconds = 2;
 void beforeEndingAtOnce(std::function<void()> lastWords);
 
+// What must not be lost when the display connection is lost (a recording): `lastWords` runs on
+// the thread that found the connection gone, inside Xlib's handler, just before the program ends
+// at once; it must not touch the display. An empty function stops it. (Windows has no such loss.)
+void beforeDisplayLost(std::function<void()> lastWords);
+
 // Installs the display-connection handler again (after a library that may replace it, SDL,
-// has opened its own connection).
+// has opened its own connection). It is the program's one handler of Xlib's for a connection
+// that is gone.
 void watchDisplayConnection();
 
 // The window system's connection as a descriptor, to watch for its end; -1 where there is none to

@@ -133,6 +133,10 @@ void beforeEndingAtOnce(std::function<void()> words) {
   lastWords = std::move(words);
 }
 
+// Windows has no display connection to lose: nothing to keep the words for.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature every system shares
+void beforeDisplayLost(std::function<void()>) {}
+
 void watchDisplayConnection() {}
 
 int displayConnection() {
