@@ -22,6 +22,7 @@
 #include "display/pacing.h"
 #include "headless/headless.h"
 #include "present/presenter.h"
+#include "present/presenting.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/scaler.h"
 #include "present/presenter.h"
+#include "present/presenting.h"
 
 namespace pelk {
 namespace {
@@ -120,10 +121,6 @@ class CpuPresenter : public FramePresenter {
 };
 
 }  // namespace
-
-PixelLayout layoutOf(const SDL_PixelFormat& f) {
-  return {f.BytesPerPixel, f.Rmask, f.Gmask, f.Bmask, f.Amask};
-}
 
 std::unique_ptr<FramePresenter> createCpuPresenter(SDL_Window* window) {
   return std::make_unique<CpuPresenter>(window);

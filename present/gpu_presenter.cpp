@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/picture.h"
 #include "present/presenter.h"
+#include "present/presenting.h"
 
 namespace pelk {
 namespace {

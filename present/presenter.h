@@ -63,15 +63,4 @@ std::unique_ptr<FramePresenter> createShmPresenter(SDL_Window* window);
 // the output's own pixels), none otherwise. Needs SDL's video up.
 Uint32 shmPresenterWindowFlags();
 
-// An SDL surface's pixel format as the scaler takes it.
-PixelLayout layoutOf(const SDL_PixelFormat& format);
-
-// What both presenters do to their window.
-namespace presenting {
-// Takes the window with this id (0: none) out of full screen, if it still exists.
-void leaveFullScreenOf(Uint32 windowId);
-// Brings the window up with the first frame, so that what shows first is that frame.
-void mapForFirstFrame(SDL_Window* w, bool& first);
-}  // namespace presenting
-
 }  // namespace pelk

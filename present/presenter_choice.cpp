@@ -1,5 +1,4 @@
-// The choice between the presenters, from the environment and the devices, and what both do
-// to their window.
+// The choice between the presenters, from the environment and the devices.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -45,21 +44,4 @@ PresenterChoice choosePresenter() {
   return {PresenterKind::kGpu, false};
 }
 
-namespace presenting {
-
-void leaveFullScreenOf(Uint32 windowId) {
-  if (windowId == 0) return;
-  if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_SetWindowFullscreen(w, 0);
-}
-
-void mapForFirstFrame(SDL_Window* w, bool& first) {
-  if (!first) return;
-  first = false;
-  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) == 0) {
-    SDL_ShowWindow(w);
-    SDL_RaiseWindow(w);
-  }
-}
-
-}  // namespace presenting
 }  // namespace pelk

@@ -30,6 +30,7 @@
 #include "platform/error.h"
 #include "platform/scaler.h"
 #include "present/presenter.h"
+#include "present/presenting.h"
 #include "present/rowdamage.h"
 
 namespace pelk {

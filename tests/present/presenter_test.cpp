@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "present/presenting.h"
 #include "tests/lib/screens.h"
 
 namespace pelk {

@@ -1,0 +1,20 @@
+#pragma once
+// What every presenter does to its window, and the window surface's pixel format as the scaler
+// takes it.
+#include <SDL.h>
+
+#include "platform/scaler.h"
+
+namespace pelk {
+
+// An SDL surface's pixel format as the scaler takes it.
+PixelLayout layoutOf(const SDL_PixelFormat& format);
+
+namespace presenting {
+// Takes the window with this id (0: none) out of full screen, if it still exists.
+void leaveFullScreenOf(Uint32 windowId);
+// Brings the window up with the first frame, so that what shows first is that frame.
+void mapForFirstFrame(SDL_Window* w, bool& first);
+}  // namespace presenting
+
+}  // namespace pelk
