@@ -2,6 +2,7 @@
 // went through, for every way a game ends, and pelk-replay --verify agrees with it.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -58,7 +59,9 @@ struct Verdict {
   std::string output;
 };
 Verdict verify(const std::string& recording, const std::string& name) {
-  const auto file = std::filesystem::temp_directory_path() / ("pelk-recorder-test-" + name);
+  // A name of this run's own: suites of other build trees may run the same case meanwhile.
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("pelk-recorder-test-" + std::to_string(getpid()) + "-" + name);
   std::ofstream(file, std::ios::binary) << recording;
   Verdict v;
   const std::string command = std::string(PELK_REPLAY) + " --verify '" + file.string() + "' 2>&1";
