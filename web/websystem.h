@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/keyboard.h"
+#include "input/keyboard.h"
 #include "platform/picture.h"
 #include "platform/system.h"
 
