@@ -2,6 +2,7 @@
 // went through, for every way a game ends, and pelk-replay --verify agrees with it.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -232,12 +233,16 @@ TEST(Recorder, WritesNothingForAGameThatNeverPlayedAPass) {
     EXPECT_EQ(g.sink.written, "");
   }
   {
-    // Pictures missing: the game ends in its start-up, before its first pass.
+    // Pictures missing: the game ends in its start-up, before its first pass. (A folder of this
+    // run's own, empty: another program may leave pictures in the temporary folder itself.)
+    std::string empty = (std::filesystem::temp_directory_path() / "pelk-recorder-test-XXXXXX");
+    ASSERT_NE(mkdtemp(empty.data()), nullptr);
     RecordedGame g;
-    g.runner.system.dataFolder_ = std::filesystem::temp_directory_path().string();
+    g.runner.system.dataFolder_ = empty;
     EXPECT_EQ(g.runner.run([](std::int64_t) { return true; }), HeadlessRunner::End::Quit);
     EXPECT_EQ(g.sink.commits, 0);
     EXPECT_EQ(g.sink.discards, 1);
+    std::filesystem::remove(empty);
   }
   {
     // A recorder that goes away with its game unfinished leaves nothing either.
