@@ -73,7 +73,8 @@ class Recorder::Presenter : public ForwardingPresenter {
   Recorder& r_;
 };
 
-Recorder::Recorder(System& inner, RecordingSink& sink) : ForwardingSystem(inner), sink_(sink) {}
+Recorder::Recorder(System& inner, RecordingSink& sink, std::int64_t longest)
+    : ForwardingSystem(inner), sink_(sink), longest_(longest) {}
 
 Recorder::~Recorder() {
   const std::lock_guard lock(mutex_);
@@ -90,6 +91,11 @@ int Recorder::DoEvents() {
     ++pass_;
     keysRead_ = false;
     yieldEvents_.clear();
+    if (pass_ - 1 == longest_) {
+      warn("the game has lasted " + std::to_string(longest_) +
+           " passes, the longest a recording holds: the rest of it is not recorded");
+      finish(GameEnd::Signal);
+    }
   }
   inYield_ = true;
   lock.unlock();

@@ -15,6 +15,7 @@
 
 #include "forwarding.h"
 #include "game/gamestate.h"
+#include "replay/recording.h"
 #include "replay/script.h"
 
 namespace pelk {
@@ -35,7 +36,9 @@ class RecordingSink {
 
 class Recorder : public ForwardingSystem {
  public:
-  Recorder(System& inner, RecordingSink& sink);
+  // A game that reaches `longest` passes is recorded up to there, as if stopped from outside
+  // after them (end signal), and goes on unrecorded.
+  Recorder(System& inner, RecordingSink& sink, std::int64_t longest = kLongestRecording);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -89,7 +92,8 @@ class Recorder : public ForwardingSystem {
   std::function<void()> afterGameWindow_;
   std::unique_ptr<Events> events_;
 
-  std::mutex mutex_;          // what stopFromOutside may read from another thread
+  std::mutex mutex_;  // what stopFromOutside may read from another thread
+  std::int64_t longest_;
   std::int64_t pass_ = 0;     // passes begun (the yields of the frame loop)
   bool keysRead_ = false;     // the key scan of pass_ has read its snapshot
   bool inYield_ = false;      // inside the inner DoEvents

@@ -57,8 +57,9 @@ std::optional<ScriptCommand> RecordingReader::next() {
   }
   switch (c->kind) {
     case Kind::Pass:
-      if (c->count > kMaxRecordedPasses - passes_) {
-        refuse("more than " + std::to_string(kMaxRecordedPasses) + " passes");
+      if (c->count > kLongestRecording - passes_) {
+        refuse("more than " + std::to_string(kLongestRecording) +
+               " passes (24 hours), longer than a recording may be");
       }
       passes_ += c->count;
       eventsPending_ = false;

@@ -28,6 +28,11 @@ namespace pelk {
 // The format this program writes and the newest it reads.
 inline constexpr std::int64_t kRecordingFormat = 1;
 
+// The longest game a recording holds: 24 hours at 60 passes a second. A longer one is refused
+// when it is read whole, so that no recording asks for more work than that; the recorder stops
+// recording a game that reaches it.
+inline constexpr std::int64_t kLongestRecording = 24 * 60 * 60 * 60;
+
 // The trailer of a recording.
 struct RecordingEnd {
   std::int64_t passes = 0;

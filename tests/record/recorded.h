@@ -65,7 +65,7 @@ class Desk : public ForwardingSystem {
 };
 
 struct RecordedGame {
-  RecordedGame() {
+  explicit RecordedGame(std::int64_t longest = kLongestRecording) : recorder{desk, sink, longest} {
     setSystem(&recorder);
     recorder.watch(runner.game.st);
     runner.onPassEnd = [this] { states.push_back(passState(runner.game.st, runner.passes())); };

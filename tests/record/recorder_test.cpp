@@ -143,6 +143,27 @@ TEST(Recorder, QuietPassesAreOneLine) {
   EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 10) << text;
 }
 
+// A game longer than a recording may be is recorded up to there, as if stopped from outside,
+// and goes on; the replay agrees.
+TEST(Recorder, StopsAtTheLongestRecording) {
+  RecordedGame g(50);
+  g.runner.text1 = "0.25";
+  g.runner.text2 = "30";
+  g.runner.run([&](std::int64_t n) {
+    givePass(g.runner, n);
+    return n <= 80;
+  });
+  EXPECT_EQ(g.runner.passes(), 81);  // the game went on
+  ASSERT_EQ(g.sink.commits, 1);
+  const ReadBack r = readBack(g.sink.written);
+  EXPECT_EQ(r.keys.size(), 50u);
+  EXPECT_EQ(r.end.passes, 50);
+  EXPECT_EQ(r.end.end, GameEnd::Signal);
+  EXPECT_EQ(r.end.state, g.states[49]);
+  const Verdict v = verify(g.sink.written, "longest");
+  EXPECT_EQ(v.status, 0) << v.output;
+}
+
 // Every way a game ends, each a line of the trailer, and the replay agrees with each.
 TEST(Recorder, RecordsEveryEndSoThatTheReplayAgrees) {
   struct Case {

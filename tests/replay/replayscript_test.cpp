@@ -359,14 +359,6 @@ TEST(Recording, RefusesWhatBreaksItsShape) {
        "line 5: \"dump x.bmp\" has no place in the game's part of a recording"},
       {"a state of another pass", recording("pass 4\n" + stateLine(5) + "\n"),
        "line 5: a state of pass 5 after pass 4"},
-      {"more passes than a recording holds",
-       "recording 1\nsettings 1 1\n" +
-           [] {
-             std::string many;
-             for (int i = 0; i <= 10000; ++i) many += "pass 100000000\n";
-             return many;
-           }(),
-       "line 10003: more than 1000000000000 passes"},
       {"cut before the trailer", recording("pass 5\n", ""),
        "line 4: the recording stops here, without its end (\"passes\", \"end\", \"state\", "
        "\"frame\"): it is not whole"},
@@ -396,6 +388,46 @@ TEST(Recording, RefusesWhatBreaksItsShape) {
     std::string got = "(read)";
     try {
       checkRecording(in);
+    } catch (const ScriptError& e) {
+      got = e.message();
+    }
+    EXPECT_EQ(got, c.message) << c.what;
+  }
+}
+
+// The longest recording: its passes summed over its lines, refused at the line that goes past
+// them, however small the file.
+TEST(Recording, HoldsNoLongerGameThanTheLongest) {
+  const std::string refused = "more than 5184000 passes (24 hours), longer than a recording may be";
+  const struct {
+    const char* what;
+    std::vector<std::int64_t> runs;  // the pass lines' counts
+    std::string message;             // empty: accepted
+  } cases[] = {
+      {"the longest, in one line", {kLongestRecording}, ""},
+      {"the longest, in many", {kMaxPassCount / 100, kLongestRecording - kMaxPassCount / 100}, ""},
+      {"a pass more", {kLongestRecording, 1}, "line 4: " + refused},
+      {"a line's largest count", {kMaxPassCount}, "line 3: " + refused},
+      {"10,000 lines of the largest count", std::vector<std::int64_t>(10000, kMaxPassCount),
+       "line 3: " + refused},
+      {"past it by one pass in the middle", {5000000, 184001, 0}, "line 4: " + refused},
+  };
+  ASSERT_EQ(kLongestRecording, 5184000);
+  for (const auto& c : cases) {
+    std::string text = "recording 1\nsettings 1 1\n";
+    std::int64_t passes = 0;
+    for (const std::int64_t n : c.runs) {
+      text += "pass " + std::to_string(n) + "\n";
+      passes += n;
+    }
+    // (The passes of the refused cases are past a state's range, but never read that far.)
+    text += "passes " + std::to_string(passes) + "\nend signal\n" +
+            stateLine(static_cast<int>(std::min<std::int64_t>(passes, INT32_MAX))) +
+            "\nframe none\n";
+    std::istringstream in(text);
+    std::string got;
+    try {
+      EXPECT_EQ(checkRecording(in).passes, passes) << c.what;
     } catch (const ScriptError& e) {
       got = e.message();
     }

@@ -71,7 +71,8 @@ no settings^sed '2d' "$GOOD"^line 2: the settings ("settings TIME COUNT") must c
 a huge pass count^sed '6s/.*/pass 100000001/' "$GOOD"^line 6: cannot read "pass 100000001"
 passes past 64 bits^sed '60s/.*/passes 99999999999999999999/' "$GOOD"^line 60: cannot read "passes 99999999999999999999"
 passes that do not add up^sed '60s/.*/passes 1000000000000/' "$GOOD"^line 60: passes 1000000000000, but the recording holds 173
-more passes than a recording holds^printf 'recording 1\nsettings 0 1\n'; yes 'pass 100000000' | head -n 10001^line 10003: more than 1000000000000 passes
+more passes than a recording holds^printf 'recording 1\nsettings 0 1\n'; yes 'pass 100000000' | head -n 10001^line 3: more than 5184000 passes (24 hours), longer than a recording may be
+a pass more than a recording holds^printf 'recording 1\nsettings 0 1\npass 5184000\npass\n'^line 4: more than 5184000 passes (24 hours), longer than a recording may be
 a negative pass count^sed '6s/.*/pass -24/' "$GOOD"^line 6: cannot read "pass -24"
 a negative key code^sed '12s/.*/pass 7 keys -203/' "$GOOD"^line 12: cannot read "pass 7 keys -203"
 a negative pass in a state^sed '4s/pass=1 /pass=-1 /' "$GOOD"^line 4: cannot read "state pass=-1 pushcount=0 timecount=0 pose=1 movestep=10 spritex=10 spritey=10 endframes=0 pulse=250 pulsefalling=1 mousex=320 mousey=240"
