@@ -37,8 +37,8 @@ class Player::TimedPresenter : public ForwardingPresenter {
   void present(const std::uint16_t* pixels, int pitch) override {
     const double start = seconds();
     ForwardingPresenter::present(pixels, pitch);
-    if (p_.passBegan_ >= 0) p_.compose_.push_back(start - p_.passBegan_);
-    p_.present_.push_back(seconds() - start);
+    if (p_.passBegan_ >= 0) p_.compose_.add(start - p_.passBegan_);
+    p_.present_.add(seconds() - start);
     p_.passBegan_ = -1;
   }
 
@@ -183,11 +183,10 @@ void Player::report() {
   const double wall = started_ < 0 ? 0 : seconds() - started_;
   std::fprintf(reportTo_, "timedemo: %" PRId64 " passes in %.3f s: %.1f passes per second\n",
                played_, wall, wall > 0 ? static_cast<double>(played_) / wall : 0.0);
-  const auto line = [&](const char* name, std::vector<double>& times) {
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
+  const auto line = [&](const char* name, const Timings& times) {
+    if (times.count() == 0) return;
     std::fprintf(reportTo_, "  %-8s min %.3f ms  median %.3f ms  max %.3f ms\n", name,
-                 1e3 * times.front(), 1e3 * times[times.size() / 2], 1e3 * times.back());
+                 1e3 * times.min(), 1e3 * times.median(), 1e3 * times.max());
   };
   line("compose", compose_);
   line("present", present_);

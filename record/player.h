@@ -16,11 +16,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "forwarding.h"
 #include "game/gamestate.h"
 #include "replay/recording.h"
+#include "timings.h"
 
 namespace pelk {
 
@@ -83,7 +83,7 @@ class Player : public ForwardingSystem, public LauncherView {
   // The timedemo's figures, in seconds.
   double started_ = -1;    // the first yield
   double passBegan_ = -1;  // the key scan of this pass
-  std::vector<double> compose_, present_;
+  Timings compose_, present_;
 };
 
 }  // namespace pelk
