@@ -82,8 +82,9 @@ int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** arg
   pelk::RecordingInput recording;
   std::string error;
   if (!recording.open(path, error)) return refuse("cannot open " + path + ": " + error);
+  std::int64_t passes = 0;
   try {
-    recording.check();
+    passes = recording.check().passes;
   } catch (const pelk::ScriptError& e) {
     return refuse(path + ": " + e.message());
   }
@@ -95,6 +96,7 @@ int play(const std::string& path, pelk::Player::Pace pace, int& argc, char** arg
     pelk::setSystem(&player);
     pelk::GameView game(player);
     player.watch(game.st);
+    player.expectPasses(passes);
     game.Show();                          // the whole game; its end ends the program
   } catch (const pelk::ScriptError& e) {  // the file changed since it was read
     return refuse(path + ": " + e.message());

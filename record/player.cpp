@@ -11,6 +11,8 @@
 namespace pelk {
 namespace {
 
+constexpr double kProgressEvery = 5;  // seconds
+
 double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -20,12 +22,16 @@ double seconds() {
 // The desktop's pointer events never reach the game; its window's close does.
 class Player::HeldBack : public GameViewEvents {
  public:
-  explicit HeldBack(GameViewEvents& game) : game_(game) {}
+  HeldBack(Player& player, GameViewEvents& game) : p_(player), game_(game) {}
   void pointerMoved(int, int, float, float) override {}
   void pointerPressed(int, int, float, float) override {}
-  void closeRequested() override { game_.closeRequested(); }
+  void closeRequested() override {
+    p_.closed_ = true;
+    game_.closeRequested();
+  }
 
  private:
+  Player& p_;
   GameViewEvents& game_;
 };
 
@@ -68,9 +74,19 @@ Player::Player(System& inner, std::istream& recording, Pace pace, std::FILE* rep
 Player::~Player() = default;
 
 int Player::DoEvents() {
+  pumping_ = true;
   const int open = ForwardingSystem::DoEvents();
+  pumping_ = false;
   if (started_ < 0) started_ = seconds();
   ++pass_;
+  if (pace_ == Pace::Unpaced && length_ > 0 && pass_ % 1024 == 0) {
+    const double now = seconds();
+    if (nextProgress_ < 0) nextProgress_ = started_ + kProgressEvery;
+    if (now >= nextProgress_) {
+      nextProgress_ = now + kProgressEvery;
+      warn("timedemo: pass " + std::to_string(pass_) + " of " + std::to_string(length_));
+    }
+  }
   // The recorded yield: its events, up to the line of the pass they come before.
   inRecordedYield_ = true;
   while (left_ == 0) {
@@ -111,7 +127,7 @@ int Player::DoEvents() {
 
 std::unique_ptr<Window> Player::createGameWindow(GameViewEvents& events) {
   game_ = &events;
-  heldBack_ = std::make_unique<HeldBack>(events);
+  heldBack_ = std::make_unique<HeldBack>(*this, events);
   return ForwardingSystem::createGameWindow(*heldBack_);
 }
 
@@ -135,7 +151,13 @@ bool Player::startProgram(const std::string& /*path*/) {
 }
 
 void Player::endProgram() {
-  if (!over_) {
+  if (!over_ && pumping_ && !closed_) {
+    // Ended from outside (a termination signal, read by the pump): the recording is not over.
+    if (pace_ == Pace::Unpaced) {
+      warn("timedemo: stopped after pass " + std::to_string(played_) + " of " +
+           std::to_string(length_));
+    }
+  } else if (!over_) {
     // The game ended by itself: the recording should have no pass left. Ended by an event of
     // the recorded yield, the line of its own pass is still to come.
     bool more = left_ > 0;

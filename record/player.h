@@ -38,6 +38,9 @@ class Player : public ForwardingSystem, public LauncherView {
 
   // The state of the game being played, checked against the recording's.
   void watch(const GameState& state) { state_ = &state; }
+  // The recording's passes (as checkRecording found them): the timedemo says every 5 s on
+  // stderr how far it has got ("pelk: timedemo: pass N of M").
+  void expectPasses(std::int64_t passes) { length_ = passes; }
 
   // The launcher, as the game view sees it: the recorded settings.
   std::string Text1() const override { return reader_.timeSpeed(); }
@@ -79,6 +82,10 @@ class Player : public ForwardingSystem, public LauncherView {
   bool over_ = false;             // the recording's game is over, or the player stopped it
   bool inRecordedYield_ = false;  // handing the game the events of a recorded yield
   bool differed_ = false;         // a difference has been told
+  bool pumping_ = false;          // in the desktop's own event pump
+  bool closed_ = false;           // the window was asked to close
+  std::int64_t length_ = 0;       // the recording's passes; 0: unknown
+  double nextProgress_ = -1;      // when the timedemo next says how far it has got
 
   // The timedemo's figures, in seconds.
   double started_ = -1;    // the first yield

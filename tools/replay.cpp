@@ -5,8 +5,11 @@
 // so a script cannot send control or escape sequences to the terminal.
 #include <SDL.h>
 #include <getopt.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -57,7 +60,8 @@ The script has one command a line; a word starting with # begins a comment:
                                presented, in its order)
 
 A recording is a script that begins with "recording 1" and ends with its trailer (passes, end,
-state, frame); played without --verify it prints its passes and is checked all the same.
+state, frame); played without --verify it prints its passes and is checked all the same. A
+recording holds at most 5184000 passes (24 hours at 60 a second); a longer one is refused.
 
 Text from the script or the command line is printed with every byte that is not printable
 UTF-8 written as \xHH and a backslash as \\.
@@ -65,7 +69,8 @@ UTF-8 written as \xHH and a backslash as \\.
 Exit status: 0 when the script has been played (and a recording agrees), 1 when a state, the
 end or the last frame differs from what the script or recording says, 2 for a script or
 command line that cannot be read, or a command left over once the game has ended (by a
-relaunch or by Escape).
+relaunch or by Escape). --verify of a long recording says every 5 s on stderr how far it has
+got; stopped by SIGINT (Ctrl+C) or SIGTERM it says after which pass, and exits with 130 or 143.
 )";
 
 void printError(const std::string& message) {
@@ -267,10 +272,45 @@ std::string endDifference(const pelk::RecordingEnd& want, HeadlessRunner::End en
          ") after pass " + n + "; " + replay;
 }
 
+// Long work shows that it goes on: "pelk-replay: FILE: pass N of M" on stderr every 5 s.
+class Progress {
+ public:
+  Progress(std::string where, std::int64_t total)
+      : where_(std::move(where)), total_(total), next_(Clock::now() + kEvery) {}
+  void at(std::int64_t pass) {
+    if (total_ == 0 || pass % 1024 != 0 || Clock::now() < next_) return;
+    next_ = Clock::now() + kEvery;
+    std::fflush(stdout);
+    std::fprintf(stderr, "pelk-replay: %spass %" PRId64 " of %" PRId64 "\n",
+                 printable(where_).c_str(), pass, total_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kEvery{5};
+  std::string where_;
+  std::int64_t total_;
+  Clock::time_point next_;
+};
+
+// SIGINT (Ctrl+C) or SIGTERM while a recording is verified: the replay stops after the pass it
+// is in, says so and exits with 128 + the signal's number.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int sig) {
+  stopSignal = sig;
+}
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+}
+
 // Plays the script as it is read: the settings and the pointer events before the first pass,
 // then the passes; only the command being played is held. Checks what it says of the game as it
 // goes (its state lines, a recording's end); with `quiet`, prints only the verdict.
-int play(Commands& script, HeadlessRunner& runner, bool quiet, const std::string& name) {
+int play(Commands& script, HeadlessRunner& runner, bool quiet, const std::string& name,
+         std::int64_t total) {
   std::int64_t left = 0;     // passes left of the current pass command
   std::int64_t agreed = -1;  // the last pass whose state was checked and agreed
   std::vector<int> keys;
@@ -341,7 +381,15 @@ int play(Commands& script, HeadlessRunner& runner, bool quiet, const std::string
     if (!quiet) printPass(runner);
   };
   pelk::headlessScreen().onPresent = [&] { frames.shown(runner.passes()); };
-  const auto end = runner.run([&](auto /*pass*/) {
+  Progress progress(where, total);
+  const auto end = runner.run([&](std::int64_t pass) {
+    if (stopSignal != 0) {
+      printError(where + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + ": stopped after pass " +
+                 std::to_string(pass - 1) + " of " + std::to_string(total) +
+                 ", before the replay could agree or differ");
+      std::exit(128 + stopSignal);
+    }
+    progress.at(pass);
     while (left == 0) {
       if (!pending) pending = script.next();
       if (!pending) return false;
@@ -434,11 +482,15 @@ int main(int argc, char** argv) {
   }
   try {
     // A recording is read whole first: one that is not whole plays no part of a game.
-    if (options.verify) opened.check();
+    std::int64_t total = 0;
+    if (options.verify) {
+      total = opened.check().passes;
+      stopOnSignals();
+    }
     pelk::ScriptReader script(options.file ? opened.stream() : std::cin);
     Commands commands(script, options.verify);
     HeadlessRunner runner(dataFolder(argv[0]));
-    return play(commands, runner, options.verify, options.verify ? *options.file : "");
+    return play(commands, runner, options.verify, options.verify ? *options.file : "", total);
   } catch (const pelk::ScriptError& e) {
     fail((options.verify ? *options.file + ": " : "") + e.message());
   }

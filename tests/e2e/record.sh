@@ -23,6 +23,8 @@
 #               old recording kept
 #   pipe        --play of a fifo and of a pipe (/dev/stdin) plays the game whole
 #   cut         a recording cut short while it plays: one line saying so, status 2
+#   longest     the longest recording a game may leave: --timedemo and pelk-replay --verify say
+#               how far they have got, and end in order on SIGINT
 #   play        a recorded CLEAR shown by --play, which ends with it; Escape stops another
 #   timedemo    --timedemo prints its figures
 #
@@ -322,6 +324,40 @@ case "$CASE" in
     ((status == 2)) || fail "a recording cut short while it played: status $status, want 2"
     grep -Eq "^pelk: the recording cannot be read any further: line [0-9]+: the recording stops here" \
       "$WORK/pelk.log" || fail "no line saying the recording was cut short: $(cat "$WORK/pelk.log")"
+    ;;
+  record-longest)
+    # 24 hours of a game whose time stands still.
+    {
+      printf 'recording 1\nsettings 0 1\npass 5184000\npasses 5184000\nend signal\n'
+      echo "state pass=5184000 pushcount=0 timecount=0 pose=1 movestep=10 spritex=200 spritey=130 endframes=0 pulse=250 pulsefalling=1 mousex=320 mousey=240"
+      echo "frame none"
+    } >"$REC"
+    progress() { grep -Eq "^$1pass [0-9]+ of 5184000\$" "$WORK/pelk.log"; }
+    "$PELK" --timedemo "$REC" >"$WORK/timedemo.txt" 2>"$WORK/pelk.log" &
+    FIRST=$!
+    wait_for "$WAIT_START" "the timedemo's progress" progress "pelk: timedemo: "
+    kill -INT "$FIRST"
+    expect_ended_alone
+    wait "$FIRST"
+    status=$?
+    ((status == 0)) || fail "--timedemo stopped by SIGINT: status $status: $(cat "$WORK/pelk.log")"
+    grep -Eq "^pelk: timedemo: stopped after pass [0-9]+ of 5184000\$" "$WORK/pelk.log" ||
+      fail "no line saying where the timedemo stopped: $(cat "$WORK/pelk.log")"
+    grep -Eq "^timedemo: [0-9]+ passes in [0-9.]+ s: [0-9.]+ passes per second\$" "$WORK/timedemo.txt" ||
+      fail "no figures of the passes played: $(cat "$WORK/timedemo.txt")"
+    log "$(cat "$WORK/pelk.log" "$WORK/timedemo.txt")"
+    "$REPLAY" --verify "$REC" >"$WORK/verdict.txt" 2>"$WORK/pelk.log" &
+    pid=$!
+    PIDS+=("$pid")
+    wait_for "$WAIT_START" "the replay's progress" progress "pelk-replay: $REC: "
+    kill -INT "$pid"
+    wait_for "$WAIT" "the replay to end" gone "$pid"
+    wait "$pid"
+    status=$?
+    ((status == 130)) || fail "pelk-replay --verify stopped by SIGINT: status $status"
+    grep -Eq "^pelk-replay: $REC: SIGINT: stopped after pass [0-9]+ of 5184000, " "$WORK/pelk.log" ||
+      fail "no line saying where the replay stopped: $(cat "$WORK/pelk.log")"
+    [ ! -s "$WORK/verdict.txt" ] || fail "a verdict: $(cat "$WORK/verdict.txt")"
     ;;
   record-play)
     record_clear
