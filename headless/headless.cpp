@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/error.h"
-#include "present/presenter.h"
+#include "windowpresenter.h"
 
 namespace pelk {
 namespace {
@@ -89,8 +89,7 @@ std::unique_ptr<FramePresenter> HeadlessSystem::createPresenter(Window& window) 
   if (screen.refuseDisplayMode) fail("SetDisplayMode: mode refused");
   SDL_Window* w = window.sdl();
   if (w == nullptr) return std::make_unique<MemoryPresenter>();
-  return std::make_unique<HookedPresenter>(cpuPresenter ? createCpuPresenter(w)
-                                                        : createGpuPresenter(w, true, false));
+  return std::make_unique<HookedPresenter>(windowPresenter(w, cpuPresenter));
 }
 
 int HeadlessSystem::DoEvents() {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +36,27 @@ class RecordingInput::Copying : public std::streambuf {
  private:
   std::streambuf& from_;
   std::FILE* to_;
+  char buffer_[8192];
+};
+
+// Reads the copy back from its C stream (any C++ library's; not a GNU extension's).
+class RecordingInput::Copy : public std::streambuf {
+ public:
+  explicit Copy(std::FILE* from) : from_(from) {}
+
+ protected:
+  int_type underflow() override {
+    const std::size_t n = std::fread(buffer_, 1, sizeof buffer_, from_);
+    if (n == 0) {
+      if (std::ferror(from_) != 0) throw ScriptError("cannot read its copy: " + reason(errno));
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::FILE* from_;
   char buffer_[8192];
 };
 
@@ -85,7 +105,7 @@ RecordingEnd RecordingInput::check() {
     if (std::fflush(copy_) != 0 || std::fseek(copy_, 0, SEEK_SET) != 0) {
       throw ScriptError("cannot keep a copy of it to play: " + reason(errno));
     }
-    read_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(copy_, std::ios::in);
+    read_ = std::make_unique<Copy>(copy_);
     file_.close();
   }
   in_.rdbuf(read_ ? read_.get() : file_.rdbuf());

@@ -33,6 +33,7 @@ class RecordingInput {
 
  private:
   class Copying;
+  class Copy;
 
   std::ifstream file_;
   std::FILE* copy_ = nullptr;             // the temporary copy of a file that cannot go back

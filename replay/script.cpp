@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ios>
 #include <limits>
 #include <string_view>
@@ -249,9 +250,22 @@ const std::string& word(const std::string& text) {
 
 std::string number(double v) {
   char buf[400];  // the longest fixed form of a float, far below this
+#if defined(__cpp_lib_to_chars)
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (ec != std::errc()) throw std::invalid_argument("number out of range");
   return std::string(buf, end);
+#else
+  // Where the C++ library has no floating-point to_chars (emscripten's): the fewest decimals
+  // that read back as `v`, as to_chars writes it.
+  if (!std::isfinite(v)) throw std::invalid_argument("number out of range");
+  for (int decimals = 0;; ++decimals) {
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (n < 0 || n >= static_cast<int>(sizeof buf)) {
+      throw std::invalid_argument("number out of range");
+    }
+    if (std::strtod(buf, nullptr) == v) return std::string(buf, static_cast<std::size_t>(n));
+  }
+#endif
 }
 
 std::string coordinateText(float v) {
@@ -264,9 +278,18 @@ std::string coordinateText(float v) {
 std::string counterText(double v) {
   if (std::isnan(v)) throw std::invalid_argument("a counter that is not a number");
   char buf[32];
+#if defined(__cpp_lib_to_chars)
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
   if (ec != std::errc()) throw std::invalid_argument("counter out of range");
   return std::string(buf, end);
+#else
+  // to_chars with a precision is printf's %.*g in the C locale, whose point musl always writes.
+  const int n = std::snprintf(buf, sizeof buf, "%.17g", v);
+  if (n < 0 || n >= static_cast<int>(sizeof buf)) {
+    throw std::invalid_argument("counter out of range");
+  }
+  return std::string(buf, static_cast<std::size_t>(n));
+#endif
 }
 
 std::string stateText(const PassState& s) {
