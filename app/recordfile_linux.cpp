@@ -57,6 +57,13 @@ std::string notAFile(mode_t mode) {
 // exist yet). False, with the reason in `error`, for a name that is something other than a
 // regular file, a chain too long, or a name that cannot be looked at.
 bool resolve(const std::string& name, std::string& target, std::string& error) {
+  // What the name stands for as the system follows it, for the links whose ends are no names
+  // (a descriptor's under /proc/self/fd, /dev/stdout: "pipe:[N]").
+  struct stat followed {};
+  if (::stat(name.c_str(), &followed) == 0) {
+    error = notAFile(followed.st_mode);
+    if (!error.empty()) return false;
+  }
   std::string at = name;
   for (int links = 0;; ++links) {
     struct stat st {};

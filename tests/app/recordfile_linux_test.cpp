@@ -103,7 +103,11 @@ TEST(RecordingFile, RefusesWhatIsNotARegularFileAndLeavesIt) {
       {"a link to a fifo", "to-fifo", S_IFLNK, "a fifo, not a regular file"},
       {"a link to a link to the null device", "to-to-null", S_IFLNK, "a character device"},
       {"a link to itself", "loop", S_IFLNK, "Too many levels of symbolic links"},
+      {"a pipe's descriptor", "", S_IFLNK, "a fifo, not a regular file"},
   };
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string pipeName = "/proc/self/fd/" + std::to_string(ends[1]);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Folder folder;
@@ -115,7 +119,9 @@ TEST(RecordingFile, RefusesWhatIsNotARegularFileAndLeavesIt) {
     fs::create_symlink(folder / "to-null", folder / "to-to-null");
     fs::create_symlink("loop", folder / "loop");
     const std::set<std::string> before = folder.names();
-    const std::string name = c.name[0] == '/' ? c.name : folder / c.name;
+    const std::string name = c.name[0] == '\0'  ? pipeName
+                             : c.name[0] == '/' ? c.name
+                                                : folder / c.name;
 
     // Only opened: a recording that were let through is never put in place of the system's
     // /dev/null, even by a program that fails this test as root.
@@ -128,6 +134,8 @@ TEST(RecordingFile, RefusesWhatIsNotARegularFileAndLeavesIt) {
     EXPECT_EQ(folder.names(), before);  // nothing left beside it
   }
   EXPECT_EQ(kindOf("/dev/null"), S_IFCHR);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST(RecordingFile, WritesThroughSymbolicLinksAndKeepsThem) {

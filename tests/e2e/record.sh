@@ -104,6 +104,15 @@ record_clear() {
   wait_for "$WAIT" "the new launcher to end" gone "$NEW"
 }
 
+# pushup_until_term: a game with a push-up, in the program just started, which SIGTERM ends.
+pushup_until_term() {
+  start_game
+  prepare_pushups
+  pushup
+  kill -TERM "$FIRST"
+  expect_ended_alone
+}
+
 # The game's thread waits for the display server with no end: a poll() without a timeout, as
 # Xlib waits for a reply (x86-64's system call 7; elsewhere it is not looked for).
 game_thread_stuck() {
@@ -175,11 +184,7 @@ case "$CASE" in
       SAID_NAME='caf\\xe9\.rec'
     fi
     start_recording
-    start_game
-    prepare_pushups
-    pushup
-    kill -TERM "$FIRST"
-    expect_ended_alone
+    pushup_until_term
     expect_verified signal
     if [ "$CASE" = record-latin1 ]; then
       start_playing
@@ -260,11 +265,7 @@ case "$CASE" in
     mkdir -p "$WORK/kept" && ln -s ../kept/middle "$REC" && ln -s game.rec "$WORK/kept/middle" ||
       fail "no links to record through"
     start_recording
-    start_game
-    prepare_pushups
-    pushup
-    kill -TERM "$FIRST"
-    expect_ended_alone
+    pushup_until_term
     [ -L "$REC" ] && [ -L "$WORK/kept/middle" ] || fail "a link was replaced"
     [ -f "$WORK/kept/game.rec" ] || fail "the file the links lead to was not recorded"
     [ "$(ls -A "$WORK/kept" | tr '\n' ' ')" = "game.rec middle " ] ||
