@@ -1,7 +1,7 @@
 #include "bmpfile.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
 #include <span>
 
 #include "bmpheader.h"
@@ -10,26 +10,9 @@
 namespace pelk {
 namespace {
 
-// The header as the part's own file keeps it (the decoder reads no field further on), and the
-// colour tables after it: the palette, or the colour masks that follow a 40-byte header.
-constexpr std::uint32_t kLongestInfo = 124;
-constexpr std::size_t kTablesBytes = 256 * 4;
-
 std::string readError(const PictureFile& file) {
   return file.fault().empty() ? "파일이 읽는 도중에 줄었습니다"
                               : "읽는 중 오류가 났습니다 (" + file.fault() + ")";
-}
-
-// Copies what the file holds of [at, at + into.size()) into `into`; the rest stays zero, as the
-// decoder reads nothing there.
-bool readHeld(PictureFile& file, std::uint64_t at, std::span<std::uint8_t> into) {
-  if (at >= file.size()) return true;
-  const std::uint64_t held = std::min<std::uint64_t>(into.size(), file.size() - at);
-  return file.readAt(at, into.first(static_cast<std::size_t>(held)));
-}
-
-void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = (v >> (8 * i)) & 0xFF;
 }
 
 // The file's bytes one at a time, read in blocks.
@@ -64,13 +47,10 @@ class Stream {
   bool failed_ = false;
 };
 
-// Where the used part's pixels go: kh rows of kw palette indices, bottom row first, and how many
-// palette entries a used pixel may name.
-struct Part {
-  std::uint8_t* rows;
-  std::size_t stride;
-  std::int64_t kw, kh;
-  std::uint32_t colours;
+// The colour table as 0xRRGGBB, the entries a pixel may name.
+struct Palette {
+  std::array<std::uint32_t, 256> rgb{};
+  std::uint32_t colours = 0;
 };
 
 std::string outsidePalette(unsigned index, std::uint32_t colours) {
@@ -82,21 +62,24 @@ std::string corruptRle(const char* what) {
   return std::string("RLE 압축 자료가 손상되었습니다 (") + what + ")";
 }
 
-// Decodes a run-length stream of a w x h picture, keeping the used part in `part`; "" when the
-// stream is sound, the fault otherwise. Rows are counted from the bottom, as they are stored.
-std::string decodeRle(Stream& in, bool four, std::int64_t w, std::int64_t h, const Part& part) {
-  const std::int64_t firstKept = h - part.kh;
+// Decodes a run-length stream of a w x h picture into the used part `out` (its top row first);
+// "" when the stream is sound, the fault otherwise. Rows are counted from the bottom, as they are
+// stored.
+std::string decodeRle(Stream& in, bool four, std::int64_t w, std::int64_t h, const Palette& pal,
+                      BmpPicture& out) {
+  const std::int64_t firstKept = h - out.h;
   std::int64_t x = 0, y = 0;
   // n pixels from (x, y); pixel(i) gives the i-th one's palette index.
   const auto run = [&](std::int64_t n, const auto& pixel) -> std::string {
     if (y >= h) return corruptRle("그림 끝을 넘는 픽셀");
     if (x + n > w) return corruptRle("줄 끝을 넘는 픽셀");
     if (y >= firstKept) {
-      std::uint8_t* row = part.rows + static_cast<std::size_t>(y - firstKept) * part.stride;
-      for (std::int64_t i = 0; i < n && x + i < part.kw; ++i) {
+      std::uint32_t* row =
+          out.pixels.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(out.w);
+      for (std::int64_t i = 0; i < n && x + i < out.w; ++i) {
         const std::uint8_t index = pixel(i);
-        if (index >= part.colours) return outsidePalette(index, part.colours);
-        row[x + i] = index;
+        if (index >= pal.colours) return outsidePalette(index, pal.colours);
+        row[x + i] = pal.rgb[index];
       }
     }
     x += n;
@@ -139,27 +122,41 @@ std::string decodeRle(Stream& in, bool four, std::int64_t w, std::int64_t h, con
   }
 }
 
-// The fault of the first used pixel of an uncompressed row of palette indices whose colour is
-// not in the palette; "" when there is none.
-std::string checkIndices(const std::uint8_t* row, std::int64_t kw, std::uint16_t bits,
-                         std::uint32_t colours) {
-  const unsigned mask = (1u << bits) - 1;
-  for (std::int64_t x = 0; x < kw; ++x) {
-    const std::int64_t bit = x * bits;
-    const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
-    if (index >= colours) return outsidePalette(index, colours);
+// Decodes one stored row's used part into `to`; "" or the fault of the first pixel whose colour
+// is not in the palette.
+std::string decodeRow(const std::uint8_t* row, const BmpHeader& h, const Palette& pal,
+                      std::uint32_t* to, std::int64_t n) {
+  if (h.bits <= 8) {
+    const unsigned mask = (1u << h.bits) - 1;
+    for (std::int64_t x = 0; x < n; ++x) {
+      const std::int64_t bit = x * h.bits;
+      const unsigned index = (row[bit / 8] >> (8 - h.bits - bit % 8)) & mask;
+      if (index >= pal.colours) return outsidePalette(index, pal.colours);
+      to[x] = pal.rgb[index];
+    }
+    return {};
+  }
+  const std::size_t bytes = (h.bits + 7u) / 8;
+  for (std::int64_t x = 0; x < n; ++x) {
+    const std::uint8_t* p = row + static_cast<std::size_t>(x) * bytes;
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i) v |= std::uint32_t{p[i]} << (8 * i);
+    to[x] = std::uint32_t{bmpChannel(v, h.redMask)} << 16 |
+            std::uint32_t{bmpChannel(v, h.greenMask)} << 8 | bmpChannel(v, h.blueMask);
   }
   return {};
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keepW,
-                                      std::int32_t keepH, std::int32_t maxSide, std::string& why) {
+bool readBmpFile(const std::string& path, std::int32_t keepW, std::int32_t keepH,
+                 std::int32_t maxSide, BmpPicture& out, std::string& why) {
   why.clear();
+  out = BmpPicture{};
   const auto refuse = [&](std::string reason) {
     why = std::move(reason);
-    return std::vector<std::uint8_t>();
+    out = BmpPicture{};
+    return false;
   };
   PictureFile file(path);
   switch (file.opened()) {
@@ -184,69 +181,45 @@ std::vector<std::uint8_t> readBmpFile(const std::string& path, std::int32_t keep
       headBytes, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof headBytes, fileSize)));
   if (!file.readAt(0, head)) return refuse(readError(file));
   const auto h = checkBmpHeader(head, fileSize, maxSide, &why);
-  if (!h) return {};
-  const std::uint64_t tablesAt = 14 + std::uint64_t{h->infoSize};
-  if (h->pixelsAt < tablesAt) return refuse("그림 자료가 머리 정보 안에서 시작합니다");
+  if (!h) return false;
 
-  const bool rle = h->compression == kBmpRle8 || h->compression == kBmpRle4;
-  const std::uint16_t bits = rle ? 8 : h->bits;
-  const std::int64_t kw = std::clamp<std::int64_t>(keepW, 1, h->width);
-  const std::int64_t kh = std::clamp<std::int64_t>(keepH, 1, h->height);
-  // Palette entries a pixel may name: those the header names (the decoder reads 256 for none or
-  // too many) that the file holds before its pixels.
-  std::uint32_t colours = std::numeric_limits<std::uint32_t>::max();
-  if (h->bits <= 8) {
-    const std::uint32_t named = h->coloursUsed == 0 || h->coloursUsed > 256 ? 256 : h->coloursUsed;
-    const std::uint64_t held = (h->pixelsAt - tablesAt) / (h->infoSize == 12 ? 3 : 4);
-    colours = static_cast<std::uint32_t>(std::min<std::uint64_t>(named, held));
-  }
-
-  // The part's own file: the header, the tables, the rows.
-  const std::uint32_t info = std::min(h->infoSize, kLongestInfo);
-  const std::size_t rowsAt = 14 + info + kTablesBytes;
-  const auto stride = static_cast<std::size_t>(bmpRowBytes(kw, bits));
-  std::vector<std::uint8_t> out(rowsAt + stride * static_cast<std::size_t>(kh), 0);
-  if (!readHeld(file, 0, std::span(out.data(), 14 + info)) ||
-      !readHeld(file, tablesAt, std::span(out.data() + 14 + info, kTablesBytes))) {
-    return refuse(readError(file));
-  }
-  put(out, 10, static_cast<std::uint32_t>(rowsAt), 4);
-  put(out, 14, info, 4);
-  if (h->infoSize == 12) {
-    put(out, 18, static_cast<std::uint32_t>(kw), 2);
-    put(out, 20, static_cast<std::uint32_t>(kh), 2);
-  } else {
-    put(out, 18, static_cast<std::uint32_t>(kw), 4);
-    put(out, 22, static_cast<std::uint32_t>(h->topDown ? -kh : kh), 4);
-    if (rle) {
-      put(out, 28, 8, 2);
-      put(out, 30, kBmpRgb, 4);
+  Palette pal;
+  pal.colours = h->colours;
+  if (pal.colours > 0) {
+    std::vector<std::uint8_t> table(std::size_t{pal.colours} * h->entryBytes);
+    if (!file.readAt(h->paletteAt, table)) return refuse(readError(file));
+    for (std::size_t i = 0; i < pal.colours; ++i) {
+      const std::uint8_t* e = table.data() + i * h->entryBytes;  // blue, green, red
+      pal.rgb[i] = std::uint32_t{e[2]} << 16 | std::uint32_t{e[1]} << 8 | e[0];
     }
   }
 
-  const Part part{out.data() + rowsAt, stride, kw, kh, colours};
+  out.w = static_cast<std::int32_t>(std::clamp<std::int64_t>(keepW, 1, h->width));
+  out.h = static_cast<std::int32_t>(std::clamp<std::int64_t>(keepH, 1, h->height));
+  const auto count = static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h);
+  const bool rle = h->compression == kBmpRle8 || h->compression == kBmpRle4;
   if (rle) {
+    // What no run reaches is the palette's first colour.
+    out.pixels.assign(count, pal.colours > 0 ? pal.rgb[0] : 0);
     Stream in(file, h->pixelsAt);
-    std::string fault = decodeRle(in, h->compression == kBmpRle4, h->width, h->height, part);
+    std::string fault = decodeRle(in, h->compression == kBmpRle4, h->width, h->height, pal, out);
     if (in.failed()) return refuse(readError(file));
     if (!fault.empty()) return refuse(std::move(fault));
-    return out;
+    return true;
   }
   // Uncompressed: the used part of each used row, straight from the file.
+  out.pixels.resize(count);
   const std::uint64_t fileStride = bmpRowBytes(h->width, h->bits);
-  const auto used = static_cast<std::size_t>(bmpRowBytes(kw, h->bits));
-  for (std::int64_t y = 0; y < kh; ++y) {  // y from the top
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(bmpRowBytes(out.w, h->bits)));
+  for (std::int64_t y = 0; y < out.h; ++y) {  // y from the top
     const std::int64_t fileRow = h->topDown ? y : h->height - 1 - y;
-    const std::int64_t partRow = h->topDown ? y : kh - 1 - y;
-    std::uint8_t* row = part.rows + static_cast<std::size_t>(partRow) * stride;
     const std::uint64_t at = h->pixelsAt + static_cast<std::uint64_t>(fileRow) * fileStride;
-    if (!file.readAt(at, std::span(row, used))) return refuse(readError(file));
-    if (h->bits <= 8 && colours < (1u << h->bits)) {
-      std::string fault = checkIndices(row, kw, h->bits, colours);
-      if (!fault.empty()) return refuse(std::move(fault));
-    }
+    if (!file.readAt(at, row)) return refuse(readError(file));
+    std::string fault = decodeRow(row.data(), *h, pal,
+                                  out.pixels.data() + static_cast<std::size_t>(y) * out.w, out.w);
+    if (!fault.empty()) return refuse(std::move(fault));
   }
-  return out;
+  return true;
 }
 
 }  // namespace pelk

@@ -82,21 +82,17 @@ std::shared_ptr<DirectDrawSurface7> loadbitmap(const std::shared_ptr<DirectDraw7
   if (!dd) return refuse("화면이 준비되지 않았습니다");
   if (used.w < 1 || used.h < 1) return refuse("그림을 쓸 자리가 없습니다");
   try {
-    SurfacePtr file;
+    SurfacePtr picture;
     {
-      const std::vector<std::uint8_t> bytes =
-          readBmpFile(path, used.w, used.h, kMaxSurfaceSide, why);
-      if (bytes.empty()) return nullptr;
-      // (Far below 2^31 bytes: the sides are bounded.)
-      file.reset(
-          SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
+      BmpPicture decoded;
+      if (!readBmpFile(path, used.w, used.h, kMaxSurfaceSide, decoded, why)) return nullptr;
+      SurfacePtr file(SDL_CreateRGBSurfaceWithFormatFrom(
+          decoded.pixels.data(), decoded.w, decoded.h, 32, decoded.w * 4, SDL_PIXELFORMAT_RGB888));
+      // In the display's format first, so the key sees what the screen would: every colour
+      // that becomes 0 in RGB565 is transparent.
+      if (file) picture.reset(SDL_ConvertSurfaceFormat(file.get(), SDL_PIXELFORMAT_RGB565, 0));
+      if (!picture) return refuse("메모리가 모자랍니다");
     }
-    if (!file) return refuse(std::string("그림을 풀 수 없습니다 (") + SDL_GetError() + ")");
-    // In the display's format first, so the key sees what the screen would: every colour that
-    // becomes 0 in RGB565 is transparent.
-    SurfacePtr picture(SDL_ConvertSurfaceFormat(file.get(), SDL_PIXELFORMAT_RGB565, 0));
-    if (!picture) return refuse(std::string("그림을 바꿀 수 없습니다 (") + SDL_GetError() + ")");
-    file.reset();
     SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_NONE);
     SDL_SetColorKey(picture.get(), SDL_FALSE, 0);
 

@@ -49,11 +49,11 @@ PELK_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-de
   libx11-dev libgl-dev libfontconfig-dev libxxhash-dev fontconfig fonts-dejavu-core fonts-baekmuk
   fonts-nanum qt6-wayland libicu-dev libdecor-0-plugin-1-cairo libwayland-dev file)
 # What the tests need on top. mmdebstrap (and uidmap, for a user without root): the Debian
-# package is built in a fresh root.
+# package is built in a fresh root. python3-pil: the bitmap decoding checked against Pillow's.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 PELK_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils
   xclip imagemagick evilwm dpkg-dev clang-format lintian desktop-file-utils appstream man-db
-  clang libclang-rt-dev libxfixes-dev python3 weston libweston-10-dev x11-xserver-utils
+  clang libclang-rt-dev libxfixes-dev python3 python3-pil weston libweston-10-dev x11-xserver-utils
   clang-tidy shellcheck libxml2-utils mmdebstrap uidmap xserver-xorg-core
   xserver-xorg-video-dummy ccache)
 # What the Windows build needs (tools/windows/): the MinGW-w64 cross compilers with POSIX

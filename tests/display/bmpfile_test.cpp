@@ -1,5 +1,6 @@
-// Reading a picture file: every refusal says why, a sound file is what the decoder makes of the
-// whole of it, and only the part that is used is decoded, whatever size the file claims.
+// Reading a picture file: every refusal says why, a sound file is what SDL's own bitmap decoder
+// makes of the whole of it (for the files both read alike; tests/display/bmp_table.py holds the
+// rest against Pillow), and only the part that is used is decoded, whatever size the file claims.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ struct SurfaceFree {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 
-// The decoder's own picture of the whole file in the display's format, or none.
+// SDL's picture of the whole file in the display's format, or none.
 std::unique_ptr<SDL_Surface, SurfaceFree> decodeWhole(const std::string& file) {
   std::unique_ptr<SDL_Surface, SurfaceFree> decoded(
       SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1));
@@ -139,7 +140,7 @@ class PictureFile : public HeadlessDisplay {
     writeBytes(path, file);
     return loadbitmap(dd, path, 1, 1, 1, used, why);
   }
-  // The surface is the top-left corner of the decoder's picture of the whole file.
+  // The surface is the top-left corner of SDL's picture of the whole file.
   void expectCornerOfWhole(const DirectDrawSurface7& s, const std::string& file) {
     const auto whole = decodeWhole(file);
     ASSERT_TRUE(whole) << SDL_GetError();
@@ -185,8 +186,8 @@ TEST_F(PictureFile, EveryRefusalSaysWhy) {
       {"one byte", "B", "BMP 파일이 아닙니다"},
       {"header cut short", kEight.file().substr(0, 30),
        "파일이 잘렸습니다 (머리 정보 중간에서 끝남)"},
-      {"a 16-byte header", with(kEight, [](Bmp& b) { b.info = 16; }).file(),
-       "알 수 없는 BMP 머리 정보입니다 (16바이트)"},
+      {"a 14-byte header", with(kEight, [](Bmp& b) { b.info = 14; }).file(),
+       "알 수 없는 BMP 머리 정보입니다 (14바이트)"},
       {"no width", with(kEight, [](Bmp& b) { b.w = 0; }).file(),
        "그림 크기가 잘못되었습니다 (0 × 2)"},
       {"negative width", with(kEight, [](Bmp& b) { b.w = -4; }).file(),
@@ -206,7 +207,7 @@ TEST_F(PictureFile, EveryRefusalSaysWhy) {
               b.compression = kBmpBitfields;
             })
            .file(),
-       "지원하지 않는 색 깊이입니다 (BITFIELDS 압축에 24비트)"},
+       "지원하지 않는 색 깊이입니다 (색 마스크에 24비트)"},
       {"RLE4 stored top row first", stream(with(kRle4, [](Bmp& b) { b.h = -2; }), {0, 1}).file(),
        "지원하지 않는 압축 방식입니다 (위에서부터 저장된 RLE4)"},
       {"a byte short of its rows", kEight.file().substr(0, kEight.file().size() - 1),
@@ -307,7 +308,7 @@ TEST_F(PictureFile, FilesThatAreNoPictureSayWhy) {
 }
 
 // Sound files, and files whose only faults are header fields the pixels do not need, load to
-// the decoder's own picture of them.
+// SDL's picture of them.
 TEST_F(PictureFile, SoundFilesAreTheDecodersPicture) {
   struct Case {
     const char* what;
@@ -364,7 +365,6 @@ TEST_F(PictureFile, AKeptPartIsTheCornerOfTheWholePicture) {
       {"4-bit", Bmp{.w = 9, .h = 7, .bits = 4, .pixels = rows(9, 7, 4, index)}},
       {"8-bit", Bmp{.w = 9, .h = 7, .pixels = rows(9, 7, 8, index)}},
       {"8-bit, core header", Bmp{.info = 12, .w = 9, .h = 7, .pixels = rows(9, 7, 8, index)}},
-      {"16-bit", Bmp{.w = 9, .h = 7, .bits = 16, .palette = 0, .pixels = rows(9, 7, 16, value)}},
       {"16-bit with colour masks (565)",
        Bmp{.w = 9,
            .h = 7,

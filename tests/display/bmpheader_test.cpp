@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pelk {
 namespace {
 
-// A header of `info` bytes (12 or 40 and above) and `pixels` bytes after it.
+// A header of `info` bytes (12 or 40 and above), 5-6-5 colour masks when the compression is 3,
+// and `pixels` bytes after them.
 struct Head {
   std::uint32_t info = 40;
   std::int64_t w = 4, h = 4;
@@ -19,15 +22,19 @@ struct Head {
   std::uint64_t pixels = 4 * 12;
 };
 
+std::uint32_t pixelsAt(const Head& c) {
+  return 14 + c.info + (c.info == 40 && c.compression == 3 ? 12 : 0);
+}
+
 std::vector<std::uint8_t> bytesOf(const Head& c) {
-  const std::size_t headSize = 14 + (c.info == 12 ? 12 : 40);
+  const std::size_t headSize = 14 + (c.info == 12 ? 12 : 40 + 12);
   std::vector<std::uint8_t> f(headSize, 0);
   auto put = [&](std::size_t at, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   f[0] = 'B';
   f[1] = 'M';
-  put(10, 14 + c.info, 4);
+  put(10, pixelsAt(c), 4);
   put(14, c.info, 4);
   if (c.info == 12) {
     put(18, static_cast<std::uint64_t>(c.w), 2);
@@ -40,13 +47,18 @@ std::vector<std::uint8_t> bytesOf(const Head& c) {
     put(26, 1, 2);
     put(28, c.bits, 2);
     put(30, c.compression, 4);
+    if (c.compression == 3) {
+      put(54, 0xF800, 4);
+      put(58, 0x07E0, 4);
+      put(62, 0x001F, 4);
+    }
   }
   return f;
 }
 
 std::optional<BmpHeader> check(const Head& c) {
   const auto f = bytesOf(c);
-  return checkBmpHeader(f, 14 + c.info + c.pixels, 8192);
+  return checkBmpHeader(f, pixelsAt(c) + c.pixels, 8192);
 }
 
 TEST(BmpHeader, ReadsEveryVariantAsTheDecoder) {
@@ -111,7 +123,7 @@ TEST(BmpHeader, RefusesOversizedAndShortPictures) {
       {"one byte short of its rows", {.pixels = 4 * 12 - 1}},
       {"8192 x 8192 claimed by a small file", {.w = 8192, .h = 8192, .pixels = 100}},
       {"1-bit rows without their padding", {.w = 33, .h = 2, .bits = 1, .pixels = 15}},
-      {"a header the decoder does not know", {.info = 16}},
+      {"a header of no known size", {.info = 13}},
       {"no bits per pixel", {.bits = 0}},
       {"3 bits per pixel", {.bits = 3}},
       {"compressed as JPEG", {.compression = 4}},
@@ -123,14 +135,87 @@ TEST(BmpHeader, RefusesOversizedAndShortPictures) {
 
 TEST(BmpHeader, RefusesWhatIsNotAWholeHeader) {
   const auto full = bytesOf({});
-  for (std::size_t n = 0; n < full.size(); ++n) {
+  for (std::size_t n = 0; n < 14 + 40; ++n) {
     EXPECT_FALSE(checkBmpHeader(std::span(full.data(), n), 1000, 8192)) << n << " bytes";
+  }
+  // The colour masks after the 40-byte header are part of it.
+  const auto masked = bytesOf({.bits = 16, .compression = 3});
+  EXPECT_TRUE(checkBmpHeader(masked, 1000, 8192));
+  for (std::size_t n = 14 + 40; n < masked.size(); ++n) {
+    EXPECT_FALSE(checkBmpHeader(std::span(masked.data(), n), 1000, 8192)) << n << " bytes";
   }
   auto core = bytesOf({.info = 12});
   EXPECT_TRUE(checkBmpHeader(core, 26 + 48, 8192));
   EXPECT_FALSE(checkBmpHeader(std::span(core.data(), 25), 26 + 48, 8192));
   core[1] = 'A';
   EXPECT_FALSE(checkBmpHeader(core, 26 + 48, 8192)) << "not BM";
+}
+
+// A colour's bits become 8: the top 8 of a wider run, a narrower one with its own top bits
+// repeated once below it, wherever the run lies in the pixel.
+TEST(BmpHeader, ColourBitsBecomeEightBits) {
+  struct Case {
+    std::uint32_t pixel, mask;
+    std::uint8_t want;
+  };
+  const Case cases[] = {
+      {0x1F, 0x1F, 0xFF},                // 5 bits, all set
+      {0x10 << 5, 0x1F << 5, 0x84},      // 10000 -> 10000100
+      {0x01 << 10, 0x1F << 10, 0x08},    // 00001 -> 00001000
+      {0x20 << 5, 0x3F << 5, 0x82},      // 6 bits: 100000 -> 10000010
+      {0xA << 8, 0xF << 8, 0xAA},        // 4 bits
+      {0x5u << 29, 0x7u << 29, 0xB4},    // 3 bits at the top: 101 -> 10110100
+      {0x80000000, 0x80000000, 0xC0},    // 1 bit: once repeated
+      {0xAB, 0xFF, 0xAB},                // 8 bits: as they are
+      {0x3FF << 20, 0x3FF << 20, 0xFF},  // 10 bits: the top 8
+      {0x201 << 10, 0x3FF << 10, 0x80},  // 1000000001 -> 10000000
+      {0xFFFF0000, 0x0000FFFF, 0x00},    // nothing of the pixel under the mask
+      {0x12345678, 0, 0x00},             // no mask
+      {0xFEDCBA98, 0xFFFFFFFF, 0xFE},    // all 32 bits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bmpChannel(c.pixel, c.mask), c.want) << std::hex << c.pixel << " under " << c.mask;
+  }
+}
+
+TEST(BmpHeader, ReadsColourMasksAndRefusesBrokenOnes) {
+  auto masked = [](std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint16_t bits = 32) {
+    auto f = bytesOf({.bits = bits, .compression = 3});
+    for (int i = 0; i < 4; ++i) {
+      f[54 + i] = static_cast<std::uint8_t>(r >> (8 * i));
+      f[58 + i] = static_cast<std::uint8_t>(g >> (8 * i));
+      f[62 + i] = static_cast<std::uint8_t>(b >> (8 * i));
+    }
+    std::string why;
+    auto h = checkBmpHeader(f, 1000, 8192, &why);
+    return std::pair{h, why};
+  };
+  const auto [h, why] = masked(0x3FF00000, 0x000FFC00, 0x000003FF);
+  ASSERT_TRUE(h) << why;
+  EXPECT_EQ(h->redMask, 0x3FF00000u);
+  EXPECT_EQ(h->greenMask, 0x000FFC00u);
+  EXPECT_EQ(h->blueMask, 0x000003FFu);
+  struct Case {
+    const char* what;
+    std::uint32_t r, g, b;
+    std::uint16_t bits;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a gap in red", 0xF0F00000, 0xFF00, 0xFF, 32, "색 마스크가 이어진 비트가 아닙니다"},
+      {"green over red", 0xFF0000, 0x1FF00, 0xFF, 32, "색 마스크가 서로 겹칩니다"},
+      {"red above 16 bits", 0x1F800, 0x7E0, 0x1F, 16, "색 마스크가 픽셀 밖을 가리킵니다"},
+  };
+  for (const Case& c : cases) {
+    const auto [bad, reason] = masked(c.r, c.g, c.b, c.bits);
+    EXPECT_FALSE(bad) << c.what;
+    EXPECT_EQ(reason, c.why) << c.what;
+  }
+  // Without masks, 16-bit pixels are 5-5-5 and 32-bit ones 8-8-8.
+  const auto plain16 = check({.bits = 16, .pixels = 4 * 8});
+  ASSERT_TRUE(plain16);
+  EXPECT_EQ(plain16->redMask | plain16->greenMask | plain16->blueMask, 0x7FFFu);
+  EXPECT_EQ(plain16->greenMask, 0x03E0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fuzzes the picture loader with whole files: the header check, the reading of the used part, the
-// decoder behind it, the conversion and scaling into a surface, and blits of that surface onto
-// the back buffer. What the loader keeps of a picture must be what the decoder makes of the
-// whole file.
+// decoding, the conversion and scaling into a surface, and blits of that surface onto the back
+// buffer. What the loader keeps of a part of a picture must be the corner of what it makes of the
+// whole picture.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -32,26 +32,15 @@ struct NullEvents : pelk::GameViewEvents {
 
 std::string picturePath;
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-// The decoder's picture of the whole file in the display's format, or none.
-SurfacePtr decodeWhole(const std::uint8_t* data, std::size_t size) {
-  SurfacePtr file(SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
-  if (!file) return nullptr;
-  return SurfacePtr(SDL_ConvertSurfaceFormat(file.get(), SDL_PIXELFORMAT_RGB565, 0));
-}
-
-// A loaded surface's pixels are the top-left of the decoder's whole picture.
-void expectPart(pelk::DirectDrawSurface7& surface, const SDL_Surface* whole) {
+// A loaded part's pixels are the top-left of the whole picture.
+void expectPart(pelk::DirectDrawSurface7& surface, pelk::DirectDrawSurface7& wholeSurface) {
   const SDL_Surface* s = surface.sdl();
+  const SDL_Surface* whole = wholeSurface.sdl();
   for (int y = 0; y < s->h; ++y) {
     if (std::memcmp(static_cast<const char*>(s->pixels) + y * s->pitch,
                     static_cast<const char*>(whole->pixels) + y * whole->pitch,
                     static_cast<std::size_t>(s->w) * 2) != 0) {
-      fail("other pixels than the decoder's");
+      fail("a part with other pixels than the whole picture's");
     }
   }
 }
@@ -75,40 +64,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The check agrees with the decoder on the sides of every picture it lets through.
   const auto head = pelk::checkBmpHeader(std::span(data, size), size, 8192);
-  SurfacePtr whole;
-  if (head) {
-    whole = decodeWhole(data, size);
-    if (whole && (whole->w != head->width || whole->h != head->height)) {
-      fail("the decoder read other sides than the header check");
-    }
-  }
 
   std::FILE* f = std::fopen(picturePath.c_str(), "wb");
   if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
     fail("cannot write the picture file");
   }
-  // The whole picture, then a part of it chosen by the file's size: each is the decoder's.
+  // The whole picture, then a part of it chosen by the file's size.
   const pelk::PictureSize part{static_cast<std::int32_t>(1 + size % 23),
                                static_cast<std::int32_t>(1 + size / 23 % 19)};
+  std::shared_ptr<pelk::DirectDrawSurface7> whole;
   for (const pelk::PictureSize used : {pelk::PictureSize{8192, 8192}, part}) {
     std::string why;
     auto surface = pelk::loadbitmap(pelk::dd, picturePath, 1, 1, 1, used, why);
     if (!surface) {
       if (why.empty()) fail("a picture refused without a reason");
+      if (whole) fail("a part of a picture refused whose whole was loaded");
       continue;
     }
     if (!head) fail("a picture the header check refused was loaded");
-    const bool cut = used.w < head->width || used.h < head->height;
     if (surface->width() != std::min(used.w, head->width) ||
         surface->height() != std::min(used.h, head->height)) {
       fail("the surface has other sides than the used part of the picture");
     }
-    // Cut, a picture may load whose unused part the decoder refuses (a colour outside its
-    // palette there).
-    if (!whole && !cut) fail("a picture the decoder refuses was loaded");
-    if (whole) expectPart(*surface, whole.get());
+    // (A part may load whose whole is refused: a colour outside its palette elsewhere.)
+    if (used.w == 8192) {
+      whole = surface;
+    } else if (whole) {
+      expectPart(*surface, *whole);
+    }
   }
 
   // The loader with a few repeat counts and divisors, and copies of what it makes.
