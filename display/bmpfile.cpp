@@ -137,6 +137,13 @@ std::string decodeRow(const std::uint8_t* row, const BmpHeader& h, const Palette
     return {};
   }
   const std::size_t bytes = (h.bits + 7u) / 8;
+  if (h.bits == 24 || (h.redMask == 0xFF0000 && h.greenMask == 0xFF00 && h.blueMask == 0xFF)) {
+    for (std::int64_t x = 0; x < n; ++x) {  // blue, green, red: as they are
+      const std::uint8_t* p = row + static_cast<std::size_t>(x) * bytes;
+      to[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+    return {};
+  }
   for (std::int64_t x = 0; x < n; ++x) {
     const std::uint8_t* p = row + static_cast<std::size_t>(x) * bytes;
     std::uint32_t v = 0;

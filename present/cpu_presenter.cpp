@@ -15,6 +15,7 @@ namespace {
 
 using presenting::leaveFullScreenOf;
 using presenting::mapForFirstFrame;
+using presenting::shownWithFirstFrame;
 
 class CpuPresenter : public FramePresenter {
  public:
@@ -39,7 +40,7 @@ class CpuPresenter : public FramePresenter {
   void present(const std::uint16_t* pixels, int pitch) override {
     SDL_Window* w = windowId_ == 0 ? nullptr : SDL_GetWindowFromID(windowId_);
     if (w == nullptr) fail("Flip: the game window is gone");
-    mapForFirstFrame(w, first_);
+    const bool tellShown = mapForFirstFrame(w, first_);
     SDL_Surface* s = SDL_GetWindowSurface(w);
     if (s == nullptr) fail("Flip", SDL_GetError());
     // A new surface (the window's size changed) has undefined pixels: paint it whole once.
@@ -86,6 +87,7 @@ class CpuPresenter : public FramePresenter {
       rc = SDL_UpdateWindowSurfaceRects(w, &written, 1);
     }
     if (rc != 0) fail("Flip", SDL_GetError());
+    if (tellShown) shownWithFirstFrame(w);
   }
   bool followsRetrace() const override { return false; }
   void leaveFullScreen() override { leaveFullScreenOf(windowId_); }

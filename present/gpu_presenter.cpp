@@ -13,6 +13,7 @@ namespace {
 
 using presenting::leaveFullScreenOf;
 using presenting::mapForFirstFrame;
+using presenting::shownWithFirstFrame;
 
 // Where the display refreshes at 60 Hz and the renderer waits for the retrace.
 bool retraceAt60(SDL_Window* w, SDL_Renderer* r) {
@@ -73,8 +74,9 @@ class GpuPresenter : public FramePresenter {
         SDL_RenderCopy(renderer_, texture_, nullptr, &frame) != 0) {
       fail("Flip", SDL_GetError());
     }
-    mapForFirstFrame(w, first_);
+    const bool tellShown = mapForFirstFrame(w, first_);
     SDL_RenderPresent(renderer_);
+    if (tellShown) shownWithFirstFrame(w);
   }
   bool followsRetrace() const override { return retrace_; }
   void leaveFullScreen() override { leaveFullScreenOf(windowId_); }

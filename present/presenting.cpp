@@ -1,6 +1,8 @@
 // What every presenter does to its window.
 #include "present/presenting.h"
 
+#include "present/windowmap.h"
+
 namespace pelk {
 
 PixelLayout layoutOf(const SDL_PixelFormat& f) {
@@ -11,16 +13,25 @@ namespace presenting {
 
 void leaveFullScreenOf(Uint32 windowId) {
   if (windowId == 0) return;
-  if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_SetWindowFullscreen(w, 0);
+  SDL_Window* w = SDL_GetWindowFromID(windowId);
+  if (w == nullptr) return;
+  // Off the screen first: SDL then leaves full screen without waiting for the window manager.
+  if (unmapAtOnce(w)) SDL_HideWindow(w);
+  SDL_SetWindowFullscreen(w, 0);
 }
 
-void mapForFirstFrame(SDL_Window* w, bool& first) {
-  if (!first) return;
+bool mapForFirstFrame(SDL_Window* w, bool& first) {
+  if (!first) return false;
   first = false;
-  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) == 0) {
-    SDL_ShowWindow(w);
-    SDL_RaiseWindow(w);
-  }
+  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) != 0) return false;
+  if (mapAtOnce(w)) return true;
+  shownWithFirstFrame(w);
+  return false;
+}
+
+void shownWithFirstFrame(SDL_Window* w) {
+  SDL_ShowWindow(w);
+  SDL_RaiseWindow(w);
 }
 
 }  // namespace presenting

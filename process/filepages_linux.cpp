@@ -1,8 +1,12 @@
-// Releasing read file pages on Linux: every mapping of /proc/self/smaps that is a read-only
-// mapping of a file and holds no anonymous page (none that a write made its own) is given
-// MADV_DONTNEED, which on such a mapping only drops the process's page table entries: the next
-// touch maps the page cache's page again, as after the kernel itself has reclaimed it.
+// Releasing read file pages on Linux: every mapping of /proc/self/maps that is a read-only
+// mapping of a file, holds pages and holds no anonymous page (none that a write made its own, as
+// /proc/self/pagemap tells page by page) is given MADV_DONTNEED, which on such a mapping only
+// drops the process's page table entries: the next touch maps the page cache's page again, as
+// after the kernel itself has reclaimed it. (maps and pagemap cost a fraction of what smaps does,
+// which walks and sums every mapping's pages, writable and anonymous ones too, as text.)
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +24,6 @@ namespace {
 struct Mapping {
   std::uintptr_t start = 0, end = 0;
   bool releasable = false;  // read-only, of a file
-  bool ownPages = false;    // holds anonymous pages
 };
 
 // The next blank-separated word of `line`, taken off its front.
@@ -42,7 +45,7 @@ bool parseNumber(std::string_view text, std::uintptr_t& out, int base) {
   return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
 }
 
-// "start-end perms offset dev inode [path]": a mapping's first line in smaps.
+// "start-end perms offset dev inode [path]": a line of maps.
 bool parseHeader(std::string_view line, Mapping& m) {
   const std::string_view range = word(line), perms = word(line);
   word(line);  // offset
@@ -62,43 +65,62 @@ bool parseHeader(std::string_view line, Mapping& m) {
   const bool file = path.size() > 1 && path.front() == '/' && path.substr(0, 5) != "/dev/" &&
                     path.find(" (deleted)") == std::string_view::npos;
   m.releasable = readOnly && file;
-  m.ownPages = false;
   return true;
+}
+
+// Whether [m.start, m.end) holds pages of the file and no page of its own: a page whose
+// pagemap entry is present and not a file's, or in swap (bits 63, 61 and 62).
+bool onlyFilePages(int pagemap, const Mapping& m, std::uintptr_t pageSize) {
+  std::uint64_t entries[512];
+  bool any = false;
+  for (std::uintptr_t page = m.start / pageSize; page < m.end / pageSize;) {
+    const std::uintptr_t n = std::min<std::uintptr_t>(std::size(entries), m.end / pageSize - page);
+    const auto bytes = static_cast<ssize_t>(n * sizeof entries[0]);
+    if (::pread(pagemap, entries, static_cast<std::size_t>(bytes),
+                static_cast<off_t>(page * sizeof entries[0])) != bytes) {
+      return false;
+    }
+    for (std::uintptr_t i = 0; i < n; ++i) {
+      const std::uint64_t e = entries[i];
+      const bool present = (e >> 63) & 1, swapped = (e >> 62) & 1, fileOrShared = (e >> 61) & 1;
+      if (swapped || (present && !fileOrShared)) return false;
+      any = any || present;
+    }
+    page += n;
+  }
+  return any;
 }
 
 }  // namespace
 
 void releaseFilePages() {
-  // Read a line at a time: the whole of smaps runs to hundreds of kB, which would raise the very
-  // peak this lowers.
-  std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
-  if (smaps == nullptr) return;
+  // Read a line at a time: the whole of maps runs to tens of kB, which would raise the very peak
+  // this lowers.
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return;
   std::vector<Mapping> found;
   char* buffer = nullptr;
   std::size_t capacity = 0;
-  for (ssize_t n; (n = ::getline(&buffer, &capacity, smaps)) > 0;) {
+  for (ssize_t n; (n = ::getline(&buffer, &capacity, maps)) > 0;) {
     std::string_view line(buffer, static_cast<std::size_t>(n));
     if (line.back() == '\n') line.remove_suffix(1);
     Mapping next;
-    if (line.substr(0, 10) == "Anonymous:") {
-      line.remove_prefix(10);
-      std::uintptr_t kb = 0;
-      if (!found.empty()) found.back().ownPages = !parseNumber(word(line), kb, 10) || kb != 0;
-    } else if (parseHeader(line, next)) {
-      next.ownPages = true;  // until its Anonymous line says otherwise
-      found.push_back(next);
-    }
+    if (parseHeader(line, next) && next.releasable) found.push_back(next);
   }
   std::free(buffer);
-  std::fclose(smaps);
+  std::fclose(maps);
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return;
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   // Released once the whole list is read. Nothing on this thread maps or unmaps in between, and
   // the program's other threads (Qt's X connection reader) load no libraries.
   for (const Mapping& m : found) {
-    if (!m.releasable || m.ownPages) continue;
+    if (!onlyFilePages(pagemap, m, pageSize)) continue;
     // The addresses come from the kernel as text.
     void* start = reinterpret_cast<void*>(m.start);  // NOLINT(performance-no-int-to-ptr)
     ::madvise(start, m.end - m.start, MADV_DONTNEED);
   }
+  ::close(pagemap);
 }
 
 }  // namespace pelk
