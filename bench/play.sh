@@ -25,6 +25,8 @@
 #   gl        whether a GL driver is mapped (Mesa's libEGL_mesa, libGLX_mesa, _dri, libgallium,
 #             or the LLVM they compile with; not GLVND's dispatch libraries, which Qt links);
 #             "+vk" where a Vulkan driver (libvulkan_*) is mapped too
+#   launcher  for pelk, the launcher's peak (VmHWM, kB) and whether a GL driver is mapped, once
+#             it is up (0.3 s after it has the keyboard) and before Space
 #
 # The launcher's start and the relaunch are timed by bench/launch.py.
 set -uo pipefail
@@ -116,19 +118,31 @@ open_game() {
     case "$1" in
       x11)
         wait_launcher "$PID"
-        xdotool key space
         ;;
       wayland)
         wait_for "$WAIT_START" "the launcher to take the keyboard" \
           wayland_focus_is '^[0-9]+ [0-9]+ [0-9]+ [0-9]+$'
-        echo "key $KEY_SPACE" >&7
         ;;
+    esac
+    sleep 0.3  # up and idle: the peak so far is the launcher's own
+    LAUNCHER="$(awk '/VmHWM/ { print $2 }' "/proc/$PID/status") $(gl_mapped "$PID")"
+    case "$1" in
+      x11) xdotool key space ;;
+      wayland) echo "key $KEY_SPACE" >&7 ;;
     esac
   fi
   wait_for "$WAIT_START" "the game window over the whole screen" game_up "$1"
 }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# gl_mapped PID: "yes" where a GL driver is mapped into the process, "+vk" added for Vulkan's.
+gl_mapped() {
+  local gl=no
+  grep -qE 'libEGL_mesa|libGLX_mesa|_dri\.so|libgallium|libLLVM' "/proc/$1/maps" && gl=yes
+  grep -q '/libvulkan_' "/proc/$1/maps" && gl=$gl+vk
+  echo "$gl"
+}
 
 # passes_now: asks the program for its pass count; PASSES once it has answered.
 reports() { grep -c '^pelk: passes ' "$WORK/program.log"; }
@@ -147,7 +161,7 @@ passes_now() {
 measure() {
   open_game "$1" "$2"
   sleep 1  # past the first frames
-  local t0 c0 s0 n0 t1 c1 s1 n1 hwm gl=no
+  local t0 c0 s0 n0 t1 c1 s1 n1 hwm gl
   t0=$(now_ms)
   c0=$(cpu_ticks "$PID")
   s0=$(cpu_ticks "$SERVER")
@@ -160,8 +174,7 @@ measure() {
   passes_now
   n1=$PASSES
   hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$PID/status")
-  grep -qE 'libEGL_mesa|libGLX_mesa|_dri\.so|libgallium|libLLVM' "/proc/$PID/maps" && gl=yes
-  grep -q '/libvulkan_' "/proc/$PID/maps" && gl=$gl+vk
+  gl=$(gl_mapped "$PID")
   if [ -n "${PELK_BENCH_MAPS:-}" ]; then
     MAPS_RUN=$((${MAPS_RUN:-0} + 1))
     cp "/proc/$PID/maps" "$PELK_BENCH_MAPS/$1-$SIZE-$(basename "$2")-$MAPS_RUN.maps"
@@ -175,8 +188,8 @@ measure() {
         n / (t / 1000), hwm, gl }')
 }
 
-printf '%-8s %-10s %-9s %-9s %6s %8s %9s %9s %4s\n' display size program presenter 'cpu%' \
-  'server%' 'passes/s' VmHWM gl
+printf '%-8s %-10s %-9s %-9s %6s %8s %9s %9s %6s %15s\n' display size program presenter 'cpu%' \
+  'server%' 'passes/s' VmHWM gl launcher
 : >"$WORK/figures"
 for size in "${SIZES[@]}"; do
   SIZE=$size
@@ -187,12 +200,13 @@ for size in "${SIZES[@]}"; do
         presenter=${PELK_PRESENTER:-auto}
         [ "$program" = "$REFERENCE" ] && name=reference && presenter=-
         start_display "$display"
+        LAUNCHER="- -"
         measure "$display" "$program"
         stop_display "$display"
         echo "$display $size $name $FIGURES" >>"$WORK/figures"
         read -r cpu server passes hwm gl <<<"$FIGURES"
-        printf '%-8s %-10s %-9s %-9s %6s %8s %9s %9s %4s\n' "$display" "$size" "$name" \
-          "$presenter" "$cpu" "$server" "$passes" "$hwm" "$gl"
+        printf '%-8s %-10s %-9s %-9s %6s %8s %9s %9s %6s %15s\n' "$display" "$size" "$name" \
+          "$presenter" "$cpu" "$server" "$passes" "$hwm" "$gl" "$LAUNCHER"
       done
     done
   done

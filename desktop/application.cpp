@@ -1,5 +1,6 @@
 #include "desktop/application.h"
 
+#include <QEvent>
 #include <QLibraryInfo>
 #include <cstdlib>
 #include <system_error>
@@ -12,6 +13,23 @@ namespace pelk {
 namespace {
 
 constexpr const char* kNoSharedMemory = "QT_XCB_NO_MITSHM";
+constexpr const char* kNoDecorations = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+
+// Takes QT_WAYLAND_DISABLE_WINDOWDECORATION out of the environment once the first window has
+// shown (Qt has read it by then), so that programs started later (the browser) get the
+// environment as it was.
+class UndoWhenShown : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose) {
+      qunsetenv(kNoDecorations);
+      QCoreApplication::instance()->removeEventFilter(this);
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -19,6 +37,7 @@ QtStart::QtStart() {
   if (std::getenv(kNoSharedMemory) == nullptr) {
     sharedMemoryOff_ = qputenv(kNoSharedMemory, "1");
   }
+  if (std::getenv(kNoDecorations) == nullptr) decorationsOff_ = qputenv(kNoDecorations, "1");
   namespace fs = std::filesystem;
   std::error_code ec;
   startedIn_ = fs::current_path(ec);
@@ -48,6 +67,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   QCoreApplication::libraryPaths();
   QLibraryInfo::path(QLibraryInfo::PluginsPath);
   done();
+  if (decorationsOff_) installEventFilter(new UndoWhenShown(this));
 }
 
 }  // namespace pelk

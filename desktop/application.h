@@ -17,6 +17,11 @@ namespace pelk {
 //   descriptor free to take it, it waits for good (a message box that maps and never paints, and
 //   a loop that no longer runs). The launcher and the boxes are small; they paint as quickly
 //   without.
+// - Qt's Wayland plugin draws no window decorations (QT_WAYLAND_DISABLE_WINDOWDECORATION),
+//   unless the environment says otherwise: to decide whether it could draw them it sets up EGL,
+//   which maps Mesa's driver and LLVM (some 50 MB) into a launcher that draws its own title bar
+//   there. Qt reads it as its first window comes up, so it is undone once a window has shown,
+//   not with the rest.
 class QtStart {
  protected:
   QtStart();
@@ -27,6 +32,9 @@ class QtStart {
   std::filesystem::path startedIn_;
   bool moved_ = false;
   bool sharedMemoryOff_ = false;
+
+ protected:
+  bool decorationsOff_ = false;
 };
 
 class Application : private QtStart, public QApplication {
