@@ -56,6 +56,32 @@ QString firstUnknown(const QStringList& arguments, const QList<QCommandLineOptio
   return {};
 }
 
+// Why a known option cannot be read, in the words of the program's other messages: a value
+// given to a flag, or no value after an option that takes one. (Qt's own text for these starts
+// with a capital.)
+QString badValue(const QStringList& arguments, const QList<QCommandLineOption>& known,
+                 const QString& qtText) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == QLatin1String("--")) break;
+    if (!a.startsWith(QLatin1String("--"))) continue;
+    const QString name = a.mid(2).section('=', 0, 0);
+    for (const QCommandLineOption& o : known) {
+      if (!o.names().contains(name)) continue;
+      const bool takesValue = !o.valueName().isEmpty();
+      if (!takesValue && a.contains(QLatin1Char('='))) {
+        return QStringLiteral("unexpected value after '--%1'").arg(name);
+      }
+      if (takesValue && !a.contains(QLatin1Char('=')) && i + 1 == arguments.size()) {
+        return QStringLiteral("missing value after '--%1'").arg(name);
+      }
+    }
+  }
+  QString text = qtText;
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
+}
+
 Parsed parse(const QStringList& arguments) {
   if (arguments.isEmpty()) return {};  // started with no name at all: nothing to read
   // A new option is one more QCommandLineOption here, and one more field of CommandLine.
@@ -87,9 +113,10 @@ Parsed parse(const QStringList& arguments) {
   parser.addOption(timedemo);
 
   if (!parser.parse(arguments)) {
-    const QString unknown = firstUnknown(arguments, {help, version, record, play, timedemo});
+    const QList<QCommandLineOption> known{help, version, record, play, timedemo};
+    const QString unknown = firstUnknown(arguments, known);
     return refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
-                       ? parser.errorText()
+                       ? badValue(arguments, known, parser.errorText())
                        : QStringLiteral("unknown option '%1'").arg(unknown));
   }
   if (!parser.positionalArguments().isEmpty()) {

@@ -22,6 +22,19 @@ struct Held {
 std::mutex heldMutex;
 std::vector<Held> held;
 
+// What Qt says that is none of the player's business: started as root from a console, with no
+// XDG_RUNTIME_DIR, Qt notes on every start that it uses a folder of its own instead (and does).
+bool qtNoise(QtMsgType type, const QString& text) {
+  return type == QtWarningMsg && text.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set");
+}
+
+// The handler Qt had before the program's own, which writes every other message as Qt would.
+QtMessageHandler qtsOwn = nullptr;
+
+void quietened(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (!qtNoise(type, text) && qtsOwn != nullptr) qtsOwn(type, context, text);
+}
+
 void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     // Qt gives up when no platform plugin could open a display; its own text advises a
@@ -31,6 +44,7 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
     std::fflush(stderr);
     std::_Exit(1);
   }
+  if (qtNoise(type, text)) return;
   const std::lock_guard lock(heldMutex);
   held.push_back({type, QByteArray(context.category ? context.category : "default"), text});
 }
@@ -59,7 +73,8 @@ void passOn(const Held& m) {
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
   const QtMessageHandler previous = qInstallMessageHandler(holdOrEnd);
   std::unique_ptr<QApplication> app = std::make_unique<Application>(argc, argv);
-  qInstallMessageHandler(previous);
+  qtsOwn = previous;
+  qInstallMessageHandler(quietened);
   std::vector<Held> messages;
   {
     const std::lock_guard lock(heldMutex);

@@ -9,7 +9,9 @@ namespace pelk {
 
 // Makes the application object, which opens the display. When no display can be opened, the
 // program ends here with status 1 and one line on stderr saying why, instead of Qt's abort;
-// the messages Qt gives while it opens a display it can use are passed on once it has.
+// the messages Qt gives while it opens a display it can use are passed on once it has. From
+// then on, Qt's messages reach stderr as Qt writes them, but for its note that XDG_RUNTIME_DIR
+// is not set (as root at a console), which is left out.
 // `argc` must outlive the application, as QApplication requires.
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv);
 

@@ -203,8 +203,10 @@ void Player::check(const PassState& recorded) {
 
 void Player::report() {
   const double wall = started_ < 0 ? 0 : seconds() - started_;
-  std::fprintf(reportTo_, "timedemo: %" PRId64 " passes in %.3f s: %.1f passes per second\n",
-               played_, wall, wall > 0 ? static_cast<double>(played_) / wall : 0.0);
+  // The passes of the recording, as it counts them: the last one too when an event of its yield
+  // ended the game (MENU) before its key scan.
+  std::fprintf(reportTo_, "timedemo: %" PRId64 " passes in %.3f s: %.1f passes per second\n", pass_,
+               wall, wall > 0 ? static_cast<double>(pass_) / wall : 0.0);
   const auto line = [&](const char* name, const Timings& times) {
     if (times.count() == 0) return;
     std::fprintf(reportTo_, "  %-8s min %.3f ms  median %.3f ms  max %.3f ms\n", name,

@@ -63,14 +63,18 @@ class CommandLineTest : public QObject {
     row("argument", {"game.replay"}, Action::Refuse, refused("unexpected argument 'game.replay'"));
     row("option after --", {"--", "-h"}, Action::Refuse, refused("unexpected argument '-h'"));
     row("value for a flag", {"--help=3"}, Action::Refuse,
-        refused("Unexpected value after '--help'"));
+        refused("unexpected value after '--help'"));
     row("--record", {"--record", "game.rec"}, Action::Record, {}, "game.rec");
     row("--record=", {"--record=my game.rec"}, Action::Record, {}, "my game.rec");
     row("--play", {"--play", "-"}, Action::PlayRecording, {}, "-");
     row("--timedemo", {"--timedemo", "한글.rec"}, Action::Timedemo, {}, "한글.rec");
     row("help before a recording", {"--play", "a", "--help"}, Action::ShowHelp, usage);
     row("a recording without its file", {"--play"}, Action::Refuse,
-        refused("Missing value after '--play'"));
+        refused("missing value after '--play'"));
+    row("a recording without its file, after another option", {"-v", "--record"}, Action::Refuse,
+        refused("missing value after '--record'"));
+    row("a value for a flag, among others", {"--play", "a", "--version=2"}, Action::Refuse,
+        refused("unexpected value after '--version'"));
     row("an empty file name", {"--record", ""}, Action::Refuse, refused("--record with no file"));
     row("two recordings", {"--record", "a", "--play", "b"}, Action::Refuse,
         refused("--record, --play and --timedemo take one file, once"));

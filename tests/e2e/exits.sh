@@ -74,6 +74,9 @@ case "$CASE" in
     PELK=$WORK/bare/pelk
     ;;
   pass-report) export PELK_PASS_REPORT=1 ;;
+  # As root at a console: no XDG_RUNTIME_DIR. The toolkit's own chatter about it stays off
+  # stderr, in this program and in the copy it starts.
+  fail) unset XDG_RUNTIME_DIR ;;
 esac
 if [ "$CASE" = term-few-descriptors ]; then
   # So few descriptors that the pictures cannot be opened: the box still paints, and the end
@@ -191,6 +194,9 @@ case "$CASE" in
   term-display-stopped)
     grep -qx "pelk: SIGTERM: no orderly end within 3 s; ending at once" "$WORK/pelk.log" ||
       fail "no line on stderr saying the program ended at once"
+    ;;
+  fail)
+    [ ! -s "$WORK/pelk.log" ] || fail "stderr of the game and of the copy it started: $(cat "$WORK/pelk.log")"
     ;;
 esac
 [ "$CASE" = x-killed ] || wait_for "$WAIT" "the pointer visible after the end" pointer_is visible

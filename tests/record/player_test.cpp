@@ -121,7 +121,8 @@ TEST(Player, TheTimedemoRunsUnpacedAndReports) {
   std::istringstream lines(p.report);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line.rfind("timedemo: 79 passes in ", 0), 0u) << p.report;
+  // Every pass of the recording, the one whose yield ends the game (MENU) too.
+  EXPECT_EQ(line.rfind("timedemo: 80 passes in ", 0), 0u) << p.report;
   EXPECT_NE(line.find(" passes per second"), std::string::npos) << p.report;
   for (const char* figure : {"  compose  min ", "  present  min "}) {
     std::getline(lines, line);
