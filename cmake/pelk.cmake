@@ -1,4 +1,5 @@
 # What every target of ours sets, in one place:
+# - PELK_CODE_FOLDERS and PELK_SOURCE_FOLDERS: the one list of our source folders;
 # - pelk_warnings: -Wall -Wextra for our own code only (never passed on), and -Werror with
 #   PELK_WERROR (our presets and CI; a packager's build with its own compiler and flags
 #   is not stopped by a new warning);
@@ -8,6 +9,16 @@
 # - pelk_program(NAME SOURCES...): a program; in a sanitizer build it carries the sanitizer
 #   options and the leak suppressions for system libraries (tools/lsan.supp), so that nothing
 #   needs setting in the environment.
+
+# The folders of our own C++ code, one role and one target each: the program, its libraries and
+# the programs beside them. The lints read this list: clang-tidy checks their files and their
+# headers (lint.clang-tidy, lint.clang-tidy-windows), and layers.one-folder-one-target holds each
+# to one target and every library to a folder of the list.
+set(PELK_CODE_FOLDERS app desktop display game headless input launcher platform present process
+  record replay tools web)
+# Every folder of C++ code: the above and the benchmarks and tests; `format` holds them to
+# .clang-format, lint.long-literals to literals of the same size on every system.
+set(PELK_SOURCE_FOLDERS ${PELK_CODE_FOLDERS} bench tests)
 
 add_library(pelk_warnings INTERFACE)
 target_compile_options(pelk_warnings INTERFACE -Wall -Wextra $<$<BOOL:${PELK_WERROR}>:-Werror>)

@@ -3,11 +3,13 @@
 run-clang-tidy runs it, several at once; a file is checked again only when something it is
 built from has changed since it last passed.
 
-  tests/lint/tidy.py -p BUILD_DIR [--extra-arg=ARG ...] [--cache DIR | --no-cache] PATTERN
+  tests/lint/tidy.py -p BUILD_DIR [--header-filter=REGEX] [--extra-arg=ARG ...]
+                    [--cache DIR | --no-cache] PATTERN
 
+--header-filter is clang-tidy's: the headers whose findings count, beside the file itself.
 A file's key is the hash of clang-tidy's version, the .clang-tidy files above it, its compile
-command (the clone's own folders written as names, so another clone finds it), the extra
-arguments, and the contents of every file its compiler reads for it (the compiler's -M list).
+command (the clone's own folders written as names, so another clone finds it), the header
+filter and the extra arguments, and the contents of every file its compiler reads for it (the compiler's -M list).
 A key is kept in the cache (default ${XDG_CACHE_HOME:-~/.cache}/pelk/clang-tidy) only when
 clang-tidy found nothing. Exits 0 when every file passed; otherwise prints each finding and
 exits 1.
@@ -103,6 +105,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("-p", dest="build", required=True)
     parser.add_argument("--extra-arg", action="append", default=[])
+    parser.add_argument("--header-filter")
     parser.add_argument("--cache")
     parser.add_argument("--no-cache", action="store_true")
     parser.add_argument("--clang-tidy", default="clang-tidy")
@@ -124,14 +127,15 @@ def main():
         os.makedirs(cache, exist_ok=True)
     version = subprocess.run([a.clang_tidy, "--version"], capture_output=True, text=True,
                              check=True).stdout
-    keys = Keys(version, a.extra_arg, sorted([(build, "<build>"), (source, "<source>")],
+    options = [f"--header-filter={a.header_filter}"] if a.header_filter is not None else []
+    keys = Keys(version, options + a.extra_arg, sorted([(build, "<build>"), (source, "<source>")],
                                              key=lambda p: -len(p[0])))
 
     def check(entry):
         key = keys.key(entry) if cache else None
         if key and os.path.exists(os.path.join(cache, key)):
             return entry["file"], "kept", ""
-        out = subprocess.run([a.clang_tidy, "--quiet", "-p", build, entry["file"]] +
+        out = subprocess.run([a.clang_tidy, "--quiet", "-p", build, entry["file"]] + options +
                              [f"--extra-arg={x}" for x in a.extra_arg],
                              capture_output=True, text=True)
         if out.returncode != 0:
