@@ -5,8 +5,24 @@
 # and last builds the Debian source package in a fresh Debian 12 root and checks it.
 # The suite runs once with no locale at all (as on a fresh root console) and once in the C
 # locale, whatever the caller's is.
+#
+#   ./test.sh [STAGE...]
+#
+# The stages, in this order when none is named: test, asan, fuzz, readme-fuzz, debian. Named
+# ones run in the order given (CI, .ci/run, runs the Linux suites first and the Debian package
+# beside the Windows build); the first that fails ends the run.
 set -euo pipefail
 cd "$(dirname "$0")"
+all_stages=(test asan fuzz readme-fuzz debian)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+for s in "${stages[@]}"; do
+  case " ${all_stages[*]} " in
+    *" $s "*) ;;
+    *) echo "test.sh: no stage '$s' (the stages: ${all_stages[*]})" >&2; exit 2 ;;
+  esac
+done
+
 . tools/packages.sh
 pelk_install_packages "${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}"
 
@@ -26,14 +42,28 @@ run_suite() {  # preset (CMakePresets.json), CTest's options, then the locale (N
   "${no_locale[@]}" "$@" ctest --preset "$preset" -j"$test_jobs" $options
 }
 
-echo "== pelk: test suite (LANG unset) =="
-run_suite test ""
-# The lint cases read the sources, whatever the build: they ran with the test build.
-echo "== pelk: test suite under AddressSanitizer + UndefinedBehaviorSanitizer (LANG=C) =="
-run_suite asan "-LE lint" LANG=C
-echo "== pelk: fuzz targets (clang, libFuzzer) under AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_suite fuzz "" LANG=C.UTF-8
-echo "== pelk: the README's fuzz example, for a few seconds =="
-tests/install/readme_fuzz_test.sh
-echo "== pelk: Debian source package, built in a fresh Debian 12 root =="
-tools/debian-package.sh
+stage_test() {
+  echo "== pelk: test suite (LANG unset) =="
+  run_suite test ""
+}
+stage_asan() {
+  # The lint cases read the sources, whatever the build: they run with the test build.
+  echo "== pelk: test suite under AddressSanitizer + UndefinedBehaviorSanitizer (LANG=C) =="
+  run_suite asan "-LE lint" LANG=C
+}
+stage_fuzz() {
+  echo "== pelk: fuzz targets (clang, libFuzzer) under AddressSanitizer + UndefinedBehaviorSanitizer =="
+  run_suite fuzz "" LANG=C.UTF-8
+}
+stage_readme_fuzz() {
+  echo "== pelk: the README's fuzz example, for a few seconds =="
+  tests/install/readme_fuzz_test.sh
+}
+stage_debian() {
+  echo "== pelk: Debian source package, built in a fresh Debian 12 root =="
+  tools/debian-package.sh
+}
+
+for s in "${stages[@]}"; do
+  "stage_${s//-/_}"
+done
