@@ -1,6 +1,6 @@
 // The CPU presenter's scaler in the window's own formats: every output pixel shows the frame
 // pixel under its centre, converted as SDL converts colours for that format.
-#include "present/presenter.h"
+#include "platform/scaler.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,15 @@
 #include <random>
 #include <vector>
 
-#include "present/presenting.h"
 #include "tests/lib/screens.h"
 
 namespace pelk {
 namespace {
+
+// The window surface's format as SDL describes it, which the scaler is given.
+PixelLayout layoutOf(const SDL_PixelFormat& f) {
+  return {f.BytesPerPixel, f.Rmask, f.Gmask, f.Bmask, f.Amask};
+}
 
 using testing::Size;
 const auto& kSizes = testing::kScreenSizes;
