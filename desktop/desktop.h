@@ -15,7 +15,7 @@ class DesktopSystem : public System {
   int DoEvents() override;
   std::unique_ptr<Window> createGameWindow(GameViewEvents& events) override;
   // The GPU presenter where a hardware renderer is to be had, the CPU one elsewhere (see
-  // choosePresenter in present.h; PELK_PRESENTER=gpu or cpu forces one).
+  // choosePresenter in present/presenter.h; PELK_PRESENTER=gpu or cpu forces one).
   std::unique_ptr<FramePresenter> createPresenter(Window& window) override;
   bool keyboardAvailable() override;
   bool keyboardState(KeyState& out) override;
