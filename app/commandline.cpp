@@ -13,11 +13,11 @@ namespace pelk {
 
 namespace {
 
-// What --help prints after the options.
-constexpr char kHelpEnd[] =
+// What --help prints after the options, around systemHelp().
+constexpr char kHelpStart[] =
     "\n"
-    "Without options, pelk opens its launcher; every game ends back at a new launcher.\n"
-    "It needs a graphical desktop (on Linux X11, or Wayland with qt6-wayland installed).\n"
+    "Without options, pelk opens its launcher; every game ends back at a new launcher.\n";
+constexpr char kHelpEnd[] =
     "A recording is written when its game ends; the new copy of the program that the end\n"
     "starts records nothing. A recording holds at most 24 hours of a game (5184000 passes):\n"
     "a longer game is recorded up to there, and a longer recording is refused.\n"
@@ -127,7 +127,11 @@ Parsed parse(const QStringList& arguments) {
     // The usage line names the program as it is typed, whatever path started it.
     QString text = parser.helpText();
     text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: pelk [options]"));
-    return {{CommandLine::Action::ShowHelp, text + QLatin1String(kHelpEnd), {}}, {}};
+    return {
+        {CommandLine::Action::ShowHelp,
+         text + QLatin1String(kHelpStart) + QLatin1String(systemHelp()) + QLatin1String(kHelpEnd),
+         {}},
+        {}};
   }
   if (parser.isSet(version)) {
     return {{CommandLine::Action::ShowVersion, QStringLiteral("pelk " PELK_VERSION "\n"), {}}, {}};

@@ -38,4 +38,8 @@ int answer(const CommandLine& command);
 // argv's bytes.
 std::vector<std::string> argumentList(int argc, char** argv);
 
+// The lines of --help about what the program needs of the system, each ending in a newline
+// (commandline_*.cpp: they differ by system).
+const char* systemHelp();
+
 }  // namespace pelk

@@ -1,5 +1,6 @@
 #pragma once
-// The system's font configuration, read beside the start of the application object.
+// The system's font configuration, read beside the start of the application object, and what
+// to install where it has no Korean font.
 #include <thread>
 
 namespace pelk {
@@ -20,5 +21,9 @@ class FontSetup {
  private:
   std::thread thread_;
 };
+
+// What to install where no font has the launcher's Korean letters: the end of the warning
+// (fontsetup_*.cpp: the packages of the system, or its own fonts).
+const char* koreanFontAdvice();
 
 }  // namespace pelk

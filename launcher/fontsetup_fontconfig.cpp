@@ -24,4 +24,8 @@ void FontSetup::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
+const char* koreanFontAdvice() {
+  return "install fonts-nanum and fonts-baekmuk";
+}
+
 }  // namespace pelk

@@ -17,6 +17,7 @@
 #include <functional>
 #include <utility>
 
+#include "fontsetup.h"
 #include "platform/setting.h"
 #include "textfit.h"
 #include "titlebar.h"
@@ -400,7 +401,8 @@ void Opener::warnIfTextsUndrawable() {
   warned = true;
   std::fprintf(stderr,
                "pelk: no font here has the launcher's Korean letters, so they show as empty "
-               "boxes; install fonts-nanum and fonts-baekmuk\n");
+               "boxes; %s\n",
+               koreanFontAdvice());
 }
 
 std::string Opener::Text1() const {

@@ -4,7 +4,7 @@
 #
 #   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record
 #   tests/windows/e2e.sh --zip ZIP play
-#   tests/windows/e2e.sh --installer SETUP_EXE play|wizard
+#   tests/windows/e2e.sh --installer SETUP_EXE play|wizard|old-windows
 #
 # play: the launcher shows its Korean texts; Space opens the full-screen game; a push-up moves
 #   the COUNT bar; MENU ends the game with status 0 and brings exactly one new launcher, whose
@@ -12,8 +12,8 @@
 #   left. session-end: the end of the session (Wine's wineboot --end-session) during a game ends
 #   the program in order, with status 0. console: started from a console, Ctrl+C pressed in it
 #   ends the program in order, with status 0, in the launcher and in a game. commandline:
-#   --version and --help print on the streams the program is handed, with status 0, and an
-#   unknown option is refused with status 2.
+#   --version and --help print on the streams the program is handed, with status 0, the help
+#   speaking of Windows and of no other system, and an unknown option is refused with status 2.
 #   record: a game with a push-up recorded (--record) under a name that is not ASCII, in a
 #   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
@@ -30,6 +30,9 @@
 # --installer wizard: the installer's wizard, on the screen: a folder whose name has spaces and
 #   Korean letters typed on its folder page, Install, and Finish with "Run pelk" ticked starts
 #   the copy installed there, which shows its launcher and a game.
+# --installer old-windows: on Windows 8.1 the installer refuses, silently (/S) with a status that
+#   is not 0, and on the screen with one sentence, saying which Windows the game needs; it
+#   leaves the listing as it was.
 # Either way the uninstaller (/S) then removes every file, every folder the installation made
 #   and its Start menu entry: the listing is the one before again, and the registry keys of the
 #   installation are gone.
@@ -116,6 +119,20 @@ korean_drawn() {
   read -r blue dark <<<"$counts"
   SEEN="the 게 임 시 작 button shows $blue blue and $dark dark pixels of 1440"
   ((blue >= 500 && dark >= 60))
+}
+
+# The installer's window (the wizard, or a message box) is shown and holds the keyboard focus;
+# sets WID, LX LY (its place) and WIDTH HEIGHT.
+wizard_shown() {
+  WID=$(xdotool search --all --onlyvisible --pid "$SETUP" --name 'pelk' 2>/dev/null | head -n1)
+  SEEN="no visible window of the installer (process $SETUP)"
+  [ -n "$WID" ] || return 1
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null)
+  SEEN="the installer's window $WID mapped, keyboard focus on ${focus:-none}"
+  [ "$focus" = "$WID" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  LX=$X LY=$Y
 }
 
 # --- What a package leaves on the machine ---
@@ -380,7 +397,11 @@ case "${CASE#wine-}" in
     out=$("$WINE" "$PELK" --version 2>"$WORK/err" | tr -d '\r')
     [ $? -eq 0 ] && [ "$out" = "pelk 1.1" ] && [ ! -s "$WORK/err" ] ||
       fail "--version printed \"$out\" and \"$(cat "$WORK/err")\""
-    "$WINE" "$PELK" --help | grep -q -- "--version" || fail "--help does not list --version"
+    help=$("$WINE" "$PELK" --help | tr -d '\r')
+    grep -q -- "--version" <<<"$help" || fail "--help does not list --version"
+    # It speaks of Windows, and of no other system's desktop.
+    ! grep -Eiq "x11|wayland|linux|qt6-" <<<"$help" && grep -q "Windows 10" <<<"$help" ||
+      fail "--help speaks of another system: $help"
     "$WINE" "$PELK" --no-such-option >"$WORK/out" 2>"$WORK/err"
     rc=$?
     [ "$rc" -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && [ ! -s "$WORK/out" ] ||
@@ -419,20 +440,13 @@ case "${CASE#wine-}" in
     # (the game it starts writes where the installer does)
     (cd "$downloads" && exec "$WINE" "${package##*/}") >"$WORK/pelk.log" 2>&1 &
     SETUP=$!
-    wizard_shown() {
-      WID=$(xdotool search --all --onlyvisible --pid "$SETUP" --name 'pelk' 2>/dev/null | head -n1)
-      SEEN="no visible window of the installer (process $SETUP)"
-      [ -n "$WID" ] || return 1
-      local focus
-      focus=$(xdotool getwindowfocus 2>/dev/null)
-      SEEN="the installer's window $WID mapped, keyboard focus on ${focus:-none}"
-      [ "$focus" = "$WID" ] || return 1
-      eval "$(xdotool getwindowgeometry --shell "$WID")"
-      LX=$X LY=$Y
-    }
     wait_for "$WAIT_START" "the installer's folder page" wizard_shown
-    # The page opens with its folder's name chosen in the box: typing replaces it.
+    # The page opens with its folder's name chosen in the box: typing replaces it. (xdotool
+    # types a letter that the keyboard lacks through a key it maps for the moment; on a busy
+    # machine one can get lost, and the name is typed again.)
     folder_typed() {
+      xdotool key ctrl+a
+      xdotool type --delay 40 "$target"
       printf '%s' "<nothing copied>" | xclip -selection clipboard -i 2>/dev/null
       xdotool key ctrl+a ctrl+c
       poll 5 clipboard_changed
@@ -441,8 +455,6 @@ case "${CASE#wine-}" in
       SEEN="the folder box holds \"$got\", want \"$target\""
       [ "$got" = "$target" ]
     }
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$target"
     wait_for "$WAIT" "the folder typed on the folder page" folder_typed
     shot
     keep wizard-folder
@@ -479,10 +491,37 @@ case "${CASE#wine-}" in
     keep game
     hold Escape "the program to end" gone "$FIRST"
     ;;
+  installed-old-windows)
+    # On a Windows older than the game runs on (8.1) the installer refuses, silently with a
+    # status that says so, and otherwise with one sentence in a message box; it writes nothing.
+    "$WINE" winecfg /v win81 >/dev/null 2>&1 </dev/null || fail "winecfg could not make it Windows 8.1"
+    (cd "$downloads" && "$WINE" "${package##*/}" /S) && fail "the installer ran on Windows 8.1"
+    [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
+    (cd "$downloads" && exec "$WINE" "${package##*/}") >"$WORK/pelk.log" 2>&1 &
+    SETUP=$!
+    wait_for "$WAIT_START" "the installer's message box" wizard_shown
+    # A message box, not the wizard: a small window with the red stop sign before its sentence
+    # (which a screenshot shows; Wine's message box copies nothing).
+    refusal() {
+      shot
+      local red
+      red=$("$CONVERT" "$WORK/shot.png" -crop "60x${HEIGHT}+$LX+$LY" +repage -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 && $3 > 180 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }')
+      SEEN="the installer's window is ${WIDTH}x$HEIGHT, with $red red pixels at its left"
+      ((HEIGHT < 200 && red >= 100))
+    }
+    wait_for "$WAIT" "the installer's message box" refusal
+    shot
+    keep refusal
+    xdotool key Return
+    wait_for "$WAIT" "the installer to end" gone "$SETUP"
+    wait "$SETUP" && fail "the installer ended with status 0 on Windows 8.1"
+    [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
+    ;;
   *) fail "no such case" ;;
 esac
 
-[ "$kind" = installer ] && uninstall
+[ "$kind" = installer ] && [ "$CASE" != wine-installed-old-windows ] && uninstall
 [ "$(wine_server)" = "$SERVER" ] || fail "the prefix's Wine server $SERVER ended during the case"
 end_wine
 wait_for "$WAIT" "every Wine process of this prefix to end" no_wine_left

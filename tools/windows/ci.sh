@@ -8,13 +8,14 @@
 # 2. pelk and its unit and headless tests cross-built in build/windows (Release, -Werror);
 # 3. those suites run under Wine (ctest, the test programs through wine.sh, in a fresh Wine
 #    prefix);
-# 4. the portable zip and the installer in build/windows/packages;
+# 4. the portable zip and the installer in build/windows/packages, and what their files import
+#    from Windows checked against the oldest Windows the game runs on (imports.sh);
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
 #    (they mostly wait on Wine and on the screen), each in a copy of a fresh Wine prefix: the
 #    build's own program (a game, the end of the session, Ctrl+C in the console it was started
 #    from, the command line, a recorded game), the zip's folder as a player unpacks it, the
-#    installer's copy installed silently and the one its wizard installs; meanwhile both packages
-#    are made again and compared byte for byte.
+#    installer's copy installed silently and the one its wizard installs, and the installer on an
+#    older Windows; meanwhile both packages are made again and compared byte for byte.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -89,16 +90,14 @@ e2e_case() {
       say "the packages made again are the same bytes"
       ;;
     zip) "$root/tests/windows/e2e.sh" --zip "$(echo "$packages"/pelk-*-windows-x64.zip)" play ;;
-    installer | wizard)
-      "$root/tests/windows/e2e.sh" --installer "$(echo "$packages"/pelk-*-setup.exe)" \
-        "$([ "$1" = installer ] && echo play || echo wizard)"
-      ;;
+    installer) "$root/tests/windows/e2e.sh" --installer "$(echo "$packages"/pelk-*-setup.exe)" play ;;
+    wizard | old-windows) "$root/tests/windows/e2e.sh" --installer "$(echo "$packages"/pelk-*-setup.exe)" "$1" ;;
     *) "$root/tests/windows/e2e.sh" "$build/pelk.exe" "$1" ;;
   esac
 }
 e2e() {
   local at_once=3 running=0 failed=0 name
-  for name in again play session-end console commandline record zip installer wizard; do
+  for name in again play session-end console commandline record zip installer wizard old-windows; do
     if [ "$running" -ge "$at_once" ]; then
       wait -n || failed=$((failed + 1))
       running=$((running - 1))
@@ -113,9 +112,26 @@ e2e() {
   [ "$failed" -eq 0 ] || { say "$failed of the end-to-end cases failed"; return 1; }
 }
 
+# What the packaged files import from Windows' own DLLs needs no newer Windows than stated
+# (imports.sh); and the check does refuse a function it has no version of, and one too new.
+imports() {
+  mkdir "$work/imports"
+  (cd "$work/imports" && unzip -q "$packages"/pelk-*-windows-x64.zip)
+  local folder table=$here/windows-api.txt
+  folder=$(echo "$work"/imports/pelk-*)
+  "$here/imports.sh" "$folder" >&2
+  if "$here/imports.sh" --table <(grep -v SetProcessDpiAwarenessContext "$table") "$folder" \
+    >/dev/null || "$here/imports.sh" --table <(sed 's/^10-1703 /10-1709 /' "$table") "$folder" \
+    >/dev/null; then
+    say "imports.sh passes an undated import or one that needs a newer Windows"
+    return 1
+  fi
+}
+
 step "configure the Windows build" configure
 step "build" cmake --build "$build" -j"$jobs"
 step "unit and headless suites under Wine" suites
 step "packages" "$here/package.sh" "$build" "$packages"
+step "the packaged files' imports from Windows" imports
 step "end to end under Wine, and the packages made again" e2e
 say "all passed; packages: $(cd "$packages" && ls -l | awk 'NR > 1 {print $NF " (" $5 " bytes)"}' | tr '\n' ' ')"

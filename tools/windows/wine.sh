@@ -33,4 +33,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i && wine winecfg /v win10; } >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
+# A 64-bit Wine without its preloader (Debian's has none) now and then finds the place of
+# Windows' shared data taken by the process's random layout, and the program never starts
+# ("failed to map the shared user data"): without that randomness where the system allows it.
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  exec setarch "$(uname -m)" -R wine "$@"
+fi
 exec wine "$@"
