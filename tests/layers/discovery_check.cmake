@@ -1,0 +1,46 @@
+# Every GoogleTest program of the build (BUILD) has its cases listed when the tests run, with at
+# least a minute for the listing, so that a slow listing on a busy machine never stops a build;
+# and every test of the build has a name of plain words, which CTest prints and -R matches as it
+# is (no parameter values printed as GoogleTest prints them, with spaces and raw bytes).
+#   cmake -DBUILD=DIR -DCTEST=CTEST_COMMAND -P discovery_check.cmake
+file(GLOB_RECURSE includes "${BUILD}/*_include.cmake")
+set(programs 0)
+set(faults "")
+foreach(f ${includes})
+  file(READ "${f}" text)
+  if(NOT text MATCHES "_tests\\.cmake")
+    continue()  # not a GoogleTest program's
+  endif()
+  math(EXPR programs "${programs} + 1")
+  if(NOT text MATCHES "gtest_discover_tests_impl\\(")
+    string(APPEND faults "  ${f}: the cases are listed when the program is built\n")
+  elseif(NOT text MATCHES "TEST_DISCOVERY_TIMEOUT \\[==\\[([0-9]+)\\]==\\]")
+    string(APPEND faults "  ${f}: no time limit for the listing\n")
+  elseif(CMAKE_MATCH_1 LESS 60)
+    string(APPEND faults "  ${f}: ${CMAKE_MATCH_1} s for the listing\n")
+  endif()
+endforeach()
+if(programs EQUAL 0)
+  message(FATAL_ERROR "no GoogleTest program found in ${BUILD}")
+endif()
+
+execute_process(COMMAND "${CTEST}" -N --test-dir "${BUILD}" OUTPUT_VARIABLE listing
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed (${rc}):\n${listing}")
+endif()
+string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" names "${listing}")
+list(LENGTH names count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest -N lists no test:\n${listing}")
+endif()
+foreach(line ${names})
+  string(REGEX REPLACE "^Test +#[0-9]+: " "" name "${line}")
+  if(NOT name MATCHES "^[A-Za-z0-9_./+-]+$")
+    string(APPEND faults "  a test named \"${name}\"\n")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "of ${programs} GoogleTest programs and ${count} tests:\n${faults}")
+endif()
+message(STATUS "${programs} GoogleTest programs listed when the tests run; ${count} plain names")
