@@ -381,10 +381,27 @@ bool DesktopSystem::startProgram(const std::string& path) {
   return false;
 }
 
+namespace {
+
+// Where there is no xdg-open, Qt looks for a browser itself and, finding none, prints a warning
+// of its own before openUrl returns false; the launcher tells the player itself, in its own
+// words, so that one is dropped. Every other message goes where it went before.
+QtMessageHandler messagesBeforeOpenUrl = nullptr;
+void dropNoBrowserWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("Unable to detect a web browser")))
+    return;
+  messagesBeforeOpenUrl(type, context, text);
+}
+
+}  // namespace
+
 bool DesktopSystem::openUrl(const std::string& url) {
   const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
   if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https")) return false;
-  return QDesktopServices::openUrl(u);
+  messagesBeforeOpenUrl = qInstallMessageHandler(dropNoBrowserWarning);
+  const bool opened = QDesktopServices::openUrl(u);
+  qInstallMessageHandler(messagesBeforeOpenUrl);
+  return opened;
 }
 
 void DesktopSystem::messageBox(const std::string& text) {

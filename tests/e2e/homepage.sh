@@ -8,6 +8,8 @@
 #               message box gives the address, stderr has one line and none of xdg-open's
 #   browser     xdg-open shows the page: it is given the address, no box comes, and E X I T
 #               still ends the program
+#   no-helper   no xdg-open at all, and no browser on PATH: the message box, and on stderr the
+#               program's one line and nothing of Qt's own search for a browser
 set -uo pipefail
 . "$(dirname "$0")/lib.sh" "$1" "homepage-$2"
 
@@ -26,6 +28,7 @@ exit 3
 EOF
     ;;
   homepage-browser) echo 'exit 0' >>"$WORK/bin/xdg-open" ;;
+  homepage-no-helper) ;;
   *) fail "unknown case" ;;
 esac
 chmod +x "$WORK/bin/xdg-open"
@@ -42,8 +45,24 @@ helper_done() {
 }
 
 start_x
-start_pelk
+if [ "$CASE" = homepage-no-helper ]; then
+  # The program alone sees a PATH with nothing on it, and no browser named in its environment.
+  mkdir "$WORK/empty"
+  PATH=$WORK/empty /usr/bin/env -u BROWSER -u DEFAULT_BROWSER "$PELK" >"$WORK/pelk.log" 2>&1 &
+  FIRST=$!
+  wait_launcher "$FIRST"
+else
+  start_pelk
+fi
 click_at 250 52  # 홈 페 이 지
+if [ "$CASE" = homepage-no-helper ]; then
+  wait_for "$WAIT_START" "the message box" box_shown
+  lines=$(wc -l <"$WORK/pelk.log")
+  ((lines == 1)) && grep -q '^pelk: .*https\?://' "$WORK/pelk.log" ||
+    fail "stderr does not hold the program's line alone: $(cat "$WORK/pelk.log")"
+  log passed
+  exit 0
+fi
 wait_for "$WAIT" "xdg-open to be started" address_given
 [ "$(wc -l <"$WORK/address")" -eq 1 ] && grep -q '^https\?://' "$WORK/address" ||
   fail "xdg-open was not given the address alone: $(cat "$WORK/address")"
