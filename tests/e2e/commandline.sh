@@ -19,12 +19,14 @@ set -uo pipefail
 # run ARGS...: runs the program with no display, ends it if it does not end by itself within
 # the deadline, and sets STATUS, OUT and ERR.
 run() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${ENV[@]}" timeout -s KILL "$WAIT_START" \
+  local limit
+  limit=$(scaled "$WAIT_START")
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${ENV[@]}" timeout -s KILL "$limit" \
     "$PELK" "$@" >"$WORK/out" 2>"$WORK/err"
   STATUS=$?
   OUT=$(cat "$WORK/out")
   ERR=$(cat "$WORK/err")
-  ((STATUS != 137)) || fail "pelk $* did not end within $WAIT_START s"
+  ((STATUS != 137)) || fail "pelk $* did not end within $limit s"
 }
 ENV=()
 

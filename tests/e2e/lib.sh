@@ -4,8 +4,12 @@
 # root window and the processes it leaves.
 #
 # Every step waits for the condition it needs, up to a deadline, and a failure says what was
-# awaited and what was seen last. The deadlines are generous (a sanitizer build on two busy
-# cores); a step that succeeds returns as soon as its condition holds.
+# awaited and what was seen last. A step that succeeds returns as soon as its condition holds.
+# The deadlines are generous for a sanitizer build on two busy cores, and grow with the load:
+# each is multiplied by the machine's slowness (below) while the step waits. The case as a whole
+# has a deadline of its own (E2E_DEADLINE), below CTest's limit for it: past it, the step that is
+# waiting fails and says what it waited for, so that CTest never ends a case that could still
+# say why.
 #
 #   . lib.sh PELK_BINARY CASE     then start_x, start_pelk and the steps below
 #
@@ -22,9 +26,11 @@ CONVERT=/usr/bin/convert  # the real ImageMagick; other convert commands may be 
 PIDS=()
 SEEN=""                     # what the last awaited condition saw, for the failure message
 SIZE=${E2E_SIZE:-640x480}  # of the X screen
-# How long a step may wait, in seconds.
+# How long a step may wait on an idle machine, in seconds (multiplied by slowness).
 WAIT_START=${E2E_WAIT_START:-60}  # a program or a window to appear
 WAIT=${E2E_WAIT:-30}              # anything else
+# The whole case, in seconds from here (tests/e2e/CMakeLists.txt sets it below CTest's TIMEOUT).
+DEADLINE=${E2E_DEADLINE:-1080}
 
 log() { echo "[$CASE] $*"; }
 
@@ -60,29 +66,62 @@ fail() {
 }
 
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
+CASE_END=$(($(now_ms) + DEADLINE * 1000))
 
-# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false once SECONDS have passed or
-# at once when COMMAND returns 2 (it will never succeed).
+# The machine's slowness, SLOWNESS: how many runnable tasks the load average counts for each
+# processor this case may run on (nproc: those of its CPU affinity, as taskset leaves it),
+# rounded up, at least 1 and at most E2E_MAX_SLOWNESS (default 8). Read anew as a step waits,
+# so that a step's deadline grows when the load rises while it waits. (E2E_LOADAVG: another
+# file in the form of /proc/loadavg, for the harness's own test.)
+MAX_SLOWNESS=${E2E_MAX_SLOWNESS:-8}
+CPUS=$(nproc)
+slowness() {
+  local load
+  read -r load _ <"${E2E_LOADAVG:-/proc/loadavg}"
+  load=${load%.*}  # whole tasks; the fraction would at most add one
+  SLOWNESS=$(((load + CPUS) / CPUS))
+  ((SLOWNESS <= MAX_SLOWNESS)) || SLOWNESS=$MAX_SLOWNESS
+}
+# scaled SECONDS: SECONDS times the slowness now, but no later than the case's deadline: for a
+# command that is given its own time limit.
+scaled() {
+  slowness
+  local t=$(($1 * SLOWNESS)) left=$(((CASE_END - $(now_ms)) / 1000))
+  ((left > 0)) || left=1
+  echo $((t < left ? t : left))
+}
+
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false once SECONDS times the
+# slowness have passed (POLLED says how long it waited and why it stopped), at the case's
+# deadline, or at once when COMMAND returns 2 (it will never succeed).
 poll() {
-  local end=$(($(now_ms) + $1 * 1000))
+  local t=$1 start
+  start=$(now_ms)
   shift
-  local rc
+  local rc now most=1
   while :; do
     "$@"
     rc=$?
     ((rc == 0)) && return 0
-    ((rc == 2 || $(now_ms) >= end)) && return 1
+    now=$(now_ms)
+    slowness
+    ((SLOWNESS > most)) && most=$SLOWNESS
+    POLLED="$(((now - start) / 1000)) s ($t s for an idle machine, times a slowness of $most"
+    ((rc == 2)) && POLLED="$POLLED; stopped: it can no longer hold)" && return 1
+    ((now >= CASE_END)) && POLLED="$POLLED; cut short by the case's deadline of $DEADLINE s)" &&
+      return 1
+    ((now - start >= t * most * 1000)) && POLLED="$POLLED)" && return 1
     sleep 0.05
   done
 }
 
 # wait_for SECONDS WHAT COMMAND...: waits for COMMAND to succeed; otherwise fails saying what was
-# awaited and what COMMAND last put in SEEN.
+# awaited, how long, and what COMMAND last put in SEEN.
 wait_for() {
   local t=$1 what=$2
   shift 2
   SEEN=""
-  poll "$t" "$@" || fail "waited ${t} s for $what; last seen: ${SEEN:-nothing}"
+  poll "$t" "$@" || fail "waited $POLLED for $what; last seen: ${SEEN:-nothing}"
 }
 
 # Our own X server, on a display number it picks itself, with a window manager running on it.
@@ -341,7 +380,7 @@ hold() {
   SEEN=""
   if ! poll "$WAIT" "$@"; then
     xdotool keyup "$key"
-    fail "held $key for $WAIT s waiting for $what; last seen: ${SEEN:-nothing}"
+    fail "held $key for $POLLED waiting for $what; last seen: ${SEEN:-nothing}"
   fi
   xdotool keyup "$key"
 }
@@ -388,7 +427,7 @@ picture_seen() {
     ((r < 8 && g < 4 && b < 8)) && continue  # the key colour: not drawn
     args+=($(($2 + ix)) $(($3 + iy)) "$r" "$g" "$b")
   done <<<"${PICTURE_SAMPLES[$1]}"
-  SEEN="$1: $("$XCHECK" seen "${4:-$WAIT}" 9 "${args[@]}" 2>&1)"
+  SEEN="$1: $("$XCHECK" seen "$(scaled "${4:-$WAIT}")" 9 "${args[@]}" 2>&1)"
 }
 # picture_load PICTURE: reads the pixels picture_seen looks for, once; a case loads a picture the
 # game shows only for a moment before it can appear.

@@ -383,7 +383,7 @@ case "$CASE" in
     ;;
   record-timedemo)
     record_clear
-    (cd "$WORK/recordings" && exec timeout -s KILL "$WAIT_START" "$PELK" --timedemo game.rec) \
+    (cd "$WORK/recordings" && exec timeout -s KILL "$(scaled "$WAIT_START")" "$PELK" --timedemo game.rec) \
       >"$WORK/timedemo.txt" 2>"$WORK/pelk.log"
     status=$?
     [ "$status" -eq 0 ] || fail "--timedemo ended with status $status: $(cat "$WORK/pelk.log")"

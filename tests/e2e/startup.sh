@@ -54,7 +54,7 @@ first_frames() {
   start_pelk
   xdotool mousemove 640 512  # on frame pixel (320, 240), where the cursor square starts
   wait_for "$WAIT" "the launcher's screen unchanged" launcher_settled
-  "$XCHECK" frames 4 "$WAIT_START" "$dir" >"$WORK/frames.log" 2>&1 &
+  "$XCHECK" frames 4 "$(scaled "$WAIT_START")" "$dir" >"$WORK/frames.log" 2>&1 &
   shots=$!
   PIDS+=("$shots")
   wait_for "$WAIT" "the first screenshot" test -f "$dir/0000.ppm"

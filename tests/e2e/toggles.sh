@@ -66,7 +66,7 @@ burst() {
   time_level || fail "before the burst: $SEEN"
   local before=$TIME_LEVEL
   for ((i = 0; i < n; i++)); do keys+=(alt+Return); done
-  "$XCHECK" frames 100000 "$WAIT_START" - >"$WORK/frames.log" 2>&1 &
+  "$XCHECK" frames 100000 "$(scaled "$WAIT_START")" - >"$WORK/frames.log" 2>&1 &
   frames=$!
   PIDS+=("$frames")
   xdotool key "${keys[@]}"

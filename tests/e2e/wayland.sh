@@ -192,7 +192,7 @@ hold() {
   SEEN=""
   if ! poll "$WAIT" "$@"; then
     send keyup "$key"
-    fail "held key $key for $WAIT s waiting for $what; last seen: ${SEEN:-nothing}"
+    fail "held key $key for $POLLED waiting for $what; last seen: ${SEEN:-nothing}"
   fi
   send keyup "$key"
 }
