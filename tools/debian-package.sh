@@ -9,10 +9,11 @@
 #   - lintian on the source and the binary packages: no errors, no warnings;
 #   - a second build from the source package alone, in another folder, locale, time zone,
 #     umask and number of jobs, gives the same .debs byte for byte;
-#   - in a root as the first build had it, as root with no locale, the README's lines as
-#     printed: ./play.sh, then its install section (tests/install/readme_install.sh); without
-#     file (and so debhelper), which a minimal Debian install lacks and which only the
-#     package's build brought in here; at the same time as the second build;
+#   - in two roots as the first build had it, with no locale, the README's lines as printed:
+#     ./play.sh, then its install section (tests/install/readme_install.sh), in one as root and
+#     in the other as a user with sudo (made there: "player"); without file (and so debhelper),
+#     which a minimal Debian install lacks and which only the package's build brought in here;
+#     at the same time as the second build;
 #   - in the second build's root, the package installed alone with apt-get brings what the
 #     game needs at run time (tests/install/deb_install.sh).
 #   tools/debian-package.sh [OUTPUT_DIR]    (default build/debian: the packages of the first
@@ -26,7 +27,10 @@ out=$(realpath -m "${1:-build/debian}")
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelk/debian-package
 arch=$(dpkg --print-architecture)
 started=$SECONDS
-step() { echo "pelk: debian-package: $* ($((SECONDS - started)) s)"; }
+# The time since the start, M:SS.
+elapsed() { printf '%d:%02d' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)); }
+step() { echo "pelk: debian-package: [$(elapsed)] $*"; }
+. tools/packages.sh
 die() {
   echo "pelk: debian-package: $*" >&2
   exit 1
@@ -66,14 +70,19 @@ if [ ! -s "$root" ]; then
     --customize-hook="copy-in $work/control /tmp" \
     --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q /tmp/control' \
     --customize-hook='rm -rf "$1/tmp/control"' \
-    "$suite" "$work/root.tar" "${mirrors[@]}" >"$out/root.log" 2>&1 ||
-    { tail -n 40 "$out/root.log"; die "could not make the root (log: $out/root.log)"; }
+    "$suite" "$work/root.tar" "${mirrors[@]}" >"$out/root.log" 2>&1 &
+  pid=$!
+  pelk_progress "$pid" "pelk: debian-package: making the root" \
+    eval 'echo "$(grep -c "^Setting up " "$out/root.log") packages set up"'
+  wait "$pid" || { cat "$out/root.log"; die "could not make the root (its log above, and in $out/root.log)"; }
   mv "$work/root.tar" "$root"
 fi
 step "root: $root ($(du -h "$root" | cut -f1))"
 
 # Runs the hooks in a fresh copy of the root, which has apt's settings as a Debian install
 # has them (not mmdebstrap's: it installs no recommended packages). The builds run as nobody.
+# Says every half minute how long it has run and how far a build has come; on a failure prints
+# the whole log.
 in_root() {  # LOG HOOK...
   local log=$1
   shift
@@ -82,8 +91,10 @@ in_root() {  # LOG HOOK...
   for h in "$@"; do hooks+=(--customize-hook="$h"); done
   mmdebstrap --variant=custom --skip=update,cleanup \
     --setup-hook="tar -C \"\$1\" --exclude=./dev/* -xf $root && mkdir -p \"\$1/dev\"" \
-    "${hooks[@]}" "$suite" /dev/null "${mirrors[@]}" >"$log" 2>&1 ||
-    { tail -n 60 "$log"; die "the build failed (log: $log)"; }
+    "${hooks[@]}" "$suite" /dev/null "${mirrors[@]}" >"$log" 2>&1 &
+  local pid=$!
+  pelk_progress "$pid" "pelk: debian-package: $(basename "$log" .log)" pelk_build_progress "$log"
+  wait "$pid" || { cat "$log"; die "$(basename "$log" .log) failed (its log above, and in $log)"; }
 }
 as_builder() {  # DIR "NAME=VALUE..." COMMAND: a hook that runs COMMAND as nobody in DIR
   printf 'chroot --userspec=nobody:nogroup "$1" env -i PATH=/usr/bin:/bin HOME=/nonexistent %s sh -c %q' \
@@ -110,7 +121,7 @@ cp "$work"/first/*.dsc "$work"/first/*.tar.xz "$work"/first/*.deb "$work"/first/
   "$work"/first/*.buildinfo "$work/first/installed.txt" "$out/"
 
 # The two need nothing of each other, and the second build runs one job at a time: at once.
-step "at once: the README as printed, in a root as the first build had it; a second build from the source package alone, in /build/second/elsewhere, then the package alone"
+step "at once: the README as printed, as root and as a user with sudo, each in a root as the first build had it; a second build from the source package alone, in /build/second/elsewhere, then the package alone"
 in_root "$out/readme.log" \
   'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q file >/dev/null' \
   "copy-in $work/src/pelk /root" \
@@ -118,6 +129,19 @@ in_root "$out/readme.log" \
   'chroot "$1" env -i TERM=dumb HOME=/root bash -l /root/pelk/tests/install/readme_install.sh /root/pelk >"$1/build/readme/readme.txt" 2>&1' \
   "copy-out /build/readme $work" &
 readme=$!
+in_root "$out/readme-user.log" \
+  'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q file >/dev/null' \
+  'chroot "$1" apt-get update -q >/dev/null' \
+  'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q sudo >/dev/null' \
+  'chroot "$1" useradd --create-home --shell /bin/bash player' \
+  'echo "player ALL=(ALL:ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/player"' \
+  'chmod 440 "$1/etc/sudoers.d/player"' \
+  "copy-in $work/src/pelk /home/player" \
+  'chroot "$1" chown -R player:player /home/player/pelk' \
+  'mkdir -p "$1/build/readme-user"' \
+  'chroot "$1" runuser -u player -- env -i TERM=dumb HOME=/home/player bash -l /home/player/pelk/tests/install/readme_install.sh /home/player/pelk >"$1/build/readme-user/readme-user.txt" 2>&1' \
+  "copy-out /build/readme-user $work" &
+readme_user=$!
 cp "$work"/first/*.dsc "$work"/first/*.tar.xz "$work/second-in/"
 in_root "$out/second.log" \
   'mkdir -p "$1/build/second"' \
@@ -132,6 +156,7 @@ in_root "$out/second.log" \
 second=$!
 status=0
 wait "$readme" || status=1
+wait "$readme_user" || status=1
 wait "$second" || status=1
 [ "$status" -eq 0 ] || exit 1  # in_root has said why
 mv "$work/elsewhere" "$work/second"
@@ -144,7 +169,8 @@ fail() {
 
 step "checks"
 # What the two roots found: the README's lines as printed, the package installed alone.
-for results in "$work/readme/readme.txt" "$work/second/deb-install.txt"; do
+for results in "$work/readme/readme.txt" "$work/readme-user/readme-user.txt" \
+  "$work/second/deb-install.txt"; do
   cp "$results" "$out/"
   cat "$results"
   grep -q '^[0-9]* passed, 0 failed$' "$results" || fail "$(basename "$results"): not every check passed"

@@ -95,8 +95,9 @@ upstream_of() {
 }
 
 
-# Runs one step with its output in its own log; prints the step's wall and CPU time, or on
-# failure the end of its log.
+# Runs one step with its output in its own log; says every half minute how long it has run and
+# how far its build has come (tools/packages.sh's pelk_progress), then prints the step's wall
+# and CPU time, or on failure its whole log.
 # (times must run in this shell, not in a subshell, to see the steps' processes.)
 cpu_seconds() {
   awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }; printf "%.1f", t }' \
@@ -111,14 +112,16 @@ step() {
   times >"$work/times"
   c0=$(cpu_seconds)
   "$@" >"$log" 2>&1 </dev/null &
-  wait $! || rc=$?
+  local pid=$!
+  pelk_progress "$pid" "$(say "$name" 2>&1)" pelk_build_progress "$log"
+  wait "$pid" || rc=$?
   local wall cpu
   wall=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   times >"$work/times"
   cpu=$(awk -v a="$c0" -v b="$(cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')
   if [ $rc -ne 0 ]; then
-    tail -n 40 "$log" >&2
-    die "$name failed after $wall s (log: $log)"
+    cat "$log" >&2
+    die "$name failed after $wall s (its log above, and in $log)"
   fi
   say "$name done: $wall s wall, $cpu s CPU"
   total_wall=$(awk -v a="$total_wall" -v b="$wall" 'BEGIN { print a + b }')

@@ -1,7 +1,40 @@
 # shellcheck shell=bash
-# Shared by play.sh and test.sh: installs the Debian packages named in "$@" that are missing.
-# As root it runs apt-get directly, otherwise through sudo. It says what it installs and
-# keeps apt's and dpkg's progress to itself; if the installation fails, it shows all of it.
+# Shared by play.sh, test.sh and the scripts in tools/: installs the Debian packages named in
+# "$@" that are missing, and shows how far a long step has come.
+
+# pelk_progress PID WHAT [COMMAND...]: while process PID runs, prints on stderr every
+# PELK_PROGRESS_SECONDS (default 30) "WHAT: M:SS so far" and what COMMAND prints (how far it
+# has come), so that a long step is never silent.
+pelk_progress() {
+  local pid=$1 what=$2 start=$SECONDS every=${PELK_PROGRESS_SECONDS:-30} next how
+  shift 2
+  next=$((SECONDS + every))
+  while kill -0 "$pid" 2>/dev/null; do
+    if ((SECONDS >= next)); then
+      how=""
+      [ $# -eq 0 ] || how=$("$@" 2>/dev/null)
+      printf '%s: %d:%02d so far%s\n' "$what" $(((SECONDS - start) / 60)) \
+        $(((SECONDS - start) % 60)) "${how:+, $how}" >&2
+      next=$((SECONDS + every))
+    fi
+    sleep 1
+  done
+}
+# pelk_build_progress LOG: how far the build writing LOG has come, from the last of Ninja's
+# "[N/M]" or Make's "[ P%]" in it ("N of M steps", "P %"), or nothing.
+pelk_build_progress() {
+  local last
+  last=$(grep -aoE '^\[ *[0-9]+(/[0-9]+|%)\]' "$1" | tail -n 1 | tr -d '[] ')
+  case $last in
+    */*) echo "${last%/*} of ${last#*/} build steps" ;;
+    *%) echo "the build at ${last%\%} %" ;;
+  esac
+}
+
+# pelk_install_packages PACKAGE...: installs those that are missing. As root it runs apt-get
+# directly, otherwise through sudo. It says what it installs and how many of the packages apt
+# brings have been set up, now and then, and keeps apt's and dpkg's own output to itself; if
+# the installation fails, it shows all of it.
 pelk_install_packages() {
   local missing=()
   local p
@@ -15,17 +48,32 @@ pelk_install_packages() {
     command -v sudo >/dev/null || { echo "pelk: need root or sudo to install ${missing[*]}" >&2; return 1; }
     sudo=(sudo)
   fi
-  local log
+  local log all=0 status=0
   log=$(mktemp)
-  if ! { "${sudo[@]}" apt-get update -q &&
+  "${sudo[@]}" apt-get update -q </dev/null >"$log" 2>&1 || status=$?
+  if [ $status -eq 0 ]; then
+    # How many packages apt is to install, with what they depend on.
+    all=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>/dev/null | grep -c '^Inst ')
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -q --no-install-recommends "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+      apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >>"$log" 2>&1 &
+    local pid=$!
+    pelk_progress "$pid" "pelk: installing" pelk_packages_set_up "$log" "$all" 2>&1
+    wait "$pid" || status=$?
+  fi
+  if [ $status -ne 0 ]; then
     cat "$log" >&2
     rm -f "$log"
     echo "pelk: could not install ${missing[*]} (apt-get's output above)" >&2
     return 1
   fi
   rm -f "$log"
+  echo "pelk: installed $all Debian packages"
+}
+# pelk_packages_set_up LOG ALL: "N of ALL packages set up", from dpkg's lines in LOG.
+pelk_packages_set_up() {
+  local n
+  n=$(grep -c '^Setting up ' "$1")
+  echo "$n of $2 packages set up"
 }
 
 # Compiled objects kept between runs with ccache, if it is installed, beside the Windows

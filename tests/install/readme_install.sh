@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The README's set-up and install lines, run as printed on a fresh Debian 12 machine: as root
-# in a login shell with no locale and no display, in a tree as a clone holds it.
-# tools/debian-package.sh runs it in its bootstrap root:
+# The README's set-up, install and removal lines, run as printed on a fresh Debian 12 machine in
+# a login shell with no locale and no display, in a tree as a clone holds it: as root, or as a
+# user with sudo (then the lines marked "# as root" are left out; as root, those with sudo).
+# tools/debian-package.sh runs it in its bootstrap roots, once as root and once as such a user:
 #   readme_install.sh TREE
-# ./play.sh first (it installs what is missing and builds; the game itself cannot start here),
-# then the lines of the README's install section in one shell, in order, but the one for a
-# user with sudo. Prints ok/FAILED lines and always ends with status 0.
+# ./play.sh first (it installs what is missing, through sudo for the user, and builds; the game
+# itself cannot start here), then the install section's two ways, into the prefix and by the
+# Debian package, one after the other; then the lines that remove both; then both ways again in
+# the other order. Prints ok/FAILED lines and always ends with status 0.
 set -uo pipefail
 tree=$1
 . "$tree/tests/lib/check.sh"
@@ -42,27 +44,62 @@ check "a failed installation fails" test $status -ne 0
 check "a failed installation shows apt's error" \
   grep -q 'Unable to locate package pelk-no-such-package' <<<"$failed"
 
-# The install section's commands, as printed.
-sed -n '/^## Installing$/,/^## /p' README.md | sed -n '/^```$/,/^```$/p' | grep -v '^```$' |
-  grep -v 'sudo ' >"$tree/install-lines.sh"
-echo "the README's install lines:"
-sed 's/^/  | /' "$tree/install-lines.sh"
-check "the README has install lines" grep -q 'cmake --install build/release' "$tree/install-lines.sh"
-bash -e "$tree/install-lines.sh" </dev/null >"$tree/install.out" 2>&1
-status=$?
-check "the install lines run as printed" test $status -eq 0
-[ $status -eq 0 ] || tail -n 30 "$tree/install.out"
-
-for f in games/pelk share/pelk/gamedata/images/pelk.bmp share/man/man6/pelk.6.gz \
-  share/doc/pelk/copyright share/applications/pelk.desktop; do
-  check "cmake --install put /usr/local/$f in place" test -e "/usr/local/$f"
-done
-check "the package is installed" \
-  bash -c "dpkg-query -W -f='\${Status}' pelk | grep -q 'install ok installed'"
-check "the package put /usr/games/pelk in place" test -x /usr/games/pelk
+# The code blocks of the install section, as printed, for this user: block N alone.
+if [ "$(id -u)" -eq 0 ]; then mine() { grep -v 'sudo '; }; else mine() { grep -v '# as root$'; }; fi
+block() {
+  sed -n '/^## Installing$/,/^## /p' README.md |
+    awk -v n="$1" '/^```$/ { if (++fence % 2 == 1) b++; next } fence % 2 == 1 && b == n' | mine
+}
+# Both ways have put the game in place; otherwise says what is missing.
+installed() {
+  local f
+  for f in games/pelk share/pelk/gamedata/images/pelk.bmp share/man/man6/pelk.6.gz \
+    share/doc/pelk/copyright share/applications/pelk.desktop; do
+    test -e "/usr/local/$f" || { echo "  no /usr/local/$f"; return 1; }
+  done
+  dpkg-query -W -f='${Status}' pelk 2>/dev/null | grep -q 'install ok installed' ||
+    { echo "  the package is not installed"; return 1; }
+  test -x /usr/games/pelk || { echo "  no /usr/games/pelk"; return 1; }
+}
+# Neither way has left anything of the game; otherwise says what is left.
+removed() {
+  local left
+  left=$(find /usr/local -path '*pelk*' | head -n 5)
+  [ -z "$left" ] || { echo "  left:" $left; return 1; }
+  ! dpkg-query -W -f='${Status}' pelk 2>/dev/null | grep -q 'install ok installed' ||
+    { echo "  the package is still installed"; return 1; }
+}
+# run_block N WHAT: runs block N in a shell of its own from the top of the tree.
+run_block() {
+  block "$1" >"$tree/block.sh"
+  echo "the README's $2 lines for $(id -un):"
+  sed 's/^/  | /' "$tree/block.sh"
+  bash -e "$tree/block.sh" </dev/null >"$tree/block.out" 2>&1
+  local status=$?
+  check "the $2 lines run as printed" test $status -eq 0
+  [ $status -eq 0 ] || tail -n 30 "$tree/block.out"
+}
+lines=$(block 1; block 2; block 3)
+check "the README has install and removal lines" \
+  bash -c 'grep -q "cmake --install build/release" <<<"$1" && grep -q "apt-get remove pelk" <<<"$1"' _ \
+  "$lines"
+run_block 1 "prefix install"
+run_block 2 "Debian package"
+check "both ways put the game in place, the prefix first" installed
+run_block 3 "removal"
+check "the removal lines leave nothing of the game" removed
+run_block 2 "Debian package"
+run_block 1 "prefix install"
+check "both ways put the game in place, the package first" installed
+check "install_manifest.txt lists what cmake --install put in place" \
+  grep -qx /usr/local/games/pelk build/release/install_manifest.txt
 # What the README says of PATH: a user's login PATH finds the program, root's does not.
-check "root's login PATH has no pelk" bash -lc '! command -v pelk'
-check "a user's login PATH finds pelk" \
-  setpriv --reuid=65534 --regid=65534 --clear-groups env -i bash -lc 'command -v pelk >/dev/null'
+if [ "$(id -u)" -eq 0 ]; then
+  check "root's login PATH has no pelk" bash -lc '! command -v pelk'
+  check "a user's login PATH finds pelk" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups env -i bash -lc 'command -v pelk >/dev/null'
+else
+  check "the user's login PATH finds pelk" bash -lc 'command -v pelk >/dev/null'
+fi
 summary
 exit 0

@@ -12,8 +12,9 @@
 # The sources come through apt with a private sources folder (one deb-src entry made from this
 # machine's own apt configuration), so the system's apt setup is never touched; apt checks the
 # signed Release file and every file's checksum, dpkg-source applies Debian's patches.
-# Each step's output goes to a log file; only the step, its time, and on failure the log's end
-# are printed. --print-prefix prints the prefix without building anything.
+# Each step's output goes to a log file; only the step, every half minute its time so far and
+# how far its build has come, its time, and on failure its whole log are printed.
+# --print-prefix prints the prefix without building anything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../packages.sh"
