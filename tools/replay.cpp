@@ -129,14 +129,14 @@ void printPass(const HeadlessRunner& r) {
               r.flipped() ? 1 : 0);
 }
 
-// The program's own search from the folder of the pelk binary beside this tool's folder, then
-// the source tree.
+// The program's own search from this tool's folder (installed beside pelk), then from the
+// folder of the pelk binary beside it (the build tree, where this tool is in tools/).
 std::string dataFolder(const char* argv0) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
   const fs::path self = ec ? fs::path(argv0) : exe;
-  for (const fs::path& dir : {self.parent_path().parent_path(), fs::path(PELK_SOURCE_DIR)}) {
+  for (const fs::path& dir : {self.parent_path(), self.parent_path().parent_path()}) {
     std::string found = pelk::findDataFolder(dir);
     if (!found.empty()) return found;
   }

@@ -20,6 +20,11 @@ for s in 16 32 48 64 128 256; do
   check "icon ${s}x$s" test -s "$r/share/icons/hicolor/${s}x$s/apps/pelk.png"
 done
 check "manual page" test -s "$r/share/man/man6/pelk.6.gz"
+# pelk-replay beside pelk, with its manual page; it finds the installed game's pictures.
+check "games/pelk-replay is executable" test -x "$r/games/pelk-replay"
+check "pelk-replay's manual page" test -s "$r/share/man/man6/pelk-replay.6.gz"
+check "the installed pelk-replay plays a game with the installed pictures" \
+  bash -c 'printf "pass 2\n" | "$1" | grep -q "^pass=2 "' _ "$r/games/pelk-replay"
 check "copyright file" grep -q '^License: Expat$' "$r/share/doc/pelk/copyright"
 
 (cd "$work" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1)
@@ -31,6 +36,7 @@ check "a .deb was made" test -n "$deb"
 if [ -n "$deb" ]; then
   dpkg-deb -c "$deb" >"$work/contents.txt"
   check "package holds /usr/games/pelk" grep -q ' \./usr/games/pelk$' "$work/contents.txt"
+  check "package holds /usr/games/pelk-replay" grep -q ' \./usr/games/pelk-replay$' "$work/contents.txt"
   check "package holds the pictures" grep -q ' \./usr/share/pelk/gamedata/images/pelk\.bmp$' "$work/contents.txt"
   check "package holds the desktop entry" grep -q ' \./usr/share/applications/pelk\.desktop$' "$work/contents.txt"
   check "package holds the icons" grep -q ' \./usr/share/icons/hicolor/48x48/apps/pelk\.png$' "$work/contents.txt"
@@ -77,7 +83,9 @@ if [ -n "$deb" ]; then
     grep -q '<content_rating type="oars-1.1"/>' "$u/metainfo/example.pelk.pelk.metainfo.xml"
   check "the changelog's last entry is this version" \
     test "$(zcat "$u/doc/pelk/changelog.gz" | head -n1)" = "pelk ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium"
-  check "the manual page formats without a warning" \
-    bash -c "man --warnings -l '$u/man/man6/pelk.6.gz' 2>&1 >/dev/null | (! grep .)"
+  for page in pelk pelk-replay; do
+    check "the manual page $page(6) formats without a warning" \
+      bash -c "man --warnings -l '$u/man/man6/$page.6.gz' 2>&1 >/dev/null | (! grep .)"
+  done
 fi
 summary

@@ -26,7 +26,7 @@ check "its verdict" grep -q "^$GOOD: the replay agrees: 173 passes, relaunch, th
 cp "$GOOD" "$work/game.rec"
 check "pelk-replay --verify prints what the README shows" test \
   "$(cd "$work" && "$REPLAY" --verify game.rec | shape)" = \
-  "$(readme_output "$README" "build/test/tools/pelk-replay --verify game.rec")"
+  "$(readme_output "$README" "pelk-replay --verify game.rec")"
 nodisplay "$PELK" --play "$GOOD" >"$work/out" 2>"$work/err"
 check "pelk --play reads it whole, then wants a display" test $? -eq 1
 check "and says so" grep -q '^pelk: cannot open a display' "$work/err"
