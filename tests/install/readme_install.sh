@@ -81,7 +81,7 @@ run_block() {
 }
 lines=$(block 1; block 2; block 3)
 check "the README has install and removal lines" \
-  bash -c 'grep -q "cmake --install build/release" <<<"$1" && grep -q "apt-get remove pelk" <<<"$1"' _ \
+  bash -c 'grep -q "cmake --install build/release" <<<"$1" && grep -q "apt-get remove -y pelk" <<<"$1"' _ \
   "$lines"
 run_block 1 "prefix install"
 run_block 2 "Debian package"
