@@ -130,13 +130,18 @@ void printPass(const HeadlessRunner& r) {
 }
 
 // The program's own search from this tool's folder (installed beside pelk), then from the
-// folder of the pelk binary beside it (the build tree, where this tool is in tools/).
+// folder of the pelk binary beside it (the build tree, where this tool is in tools/); a build
+// whose program runs elsewhere (under node) names its source tree (PELK_SOURCE_DIR).
 std::string dataFolder(const char* argv0) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
   const fs::path self = ec ? fs::path(argv0) : exe;
-  for (const fs::path& dir : {self.parent_path(), self.parent_path().parent_path()}) {
+  std::vector<fs::path> dirs{self.parent_path(), self.parent_path().parent_path()};
+#ifdef PELK_SOURCE_DIR
+  dirs.emplace_back(PELK_SOURCE_DIR);
+#endif
+  for (const fs::path& dir : dirs) {
     std::string found = pelk::findDataFolder(dir);
     if (!found.empty()) return found;
   }
