@@ -18,9 +18,12 @@
 #     game needs at run time (tests/install/deb_install.sh).
 #   tools/debian-package.sh [OUTPUT_DIR]    (default build/debian: the packages of the first
 #                                            build, the logs)
-# Runs as root, or as a user where mmdebstrap's unshare mode works. Tracked files only: what
-# git ls-files lists, as they are in the work tree.
+# Runs as root, or as a user where mmdebstrap's unshare mode works; a user where it does not
+# (no user namespaces, as in a chroot) but with sudo runs it as root through sudo, and is given
+# the packages, the logs and the cached root afterwards. Tracked files only: what git ls-files
+# lists, as they are in the work tree.
 set -euo pipefail
+self=$(realpath "$0")
 cd "$(dirname "$0")/.."
 suite=bookworm
 out=$(realpath -m "${1:-build/debian}")
@@ -35,6 +38,13 @@ die() {
   echo "pelk: debian-package: $*" >&2
   exit 1
 }
+if [ "$(id -u)" -ne 0 ] && ! unshare --user --map-root-user true 2>/dev/null; then
+  command -v sudo >/dev/null ||
+    die "needs root, sudo, or the user namespaces of mmdebstrap's unshare mode"
+  step "no user namespaces for mmdebstrap here: as root, through sudo"
+  exec sudo env HOME="$HOME" XDG_CACHE_HOME="${XDG_CACHE_HOME:-}" \
+    PELK_DEBIAN_PACKAGE_FOR="$(id -u):$(id -g)" "$self" "$out"
+fi
 
 # The machine's apt sources for Debian 12 (the release, its updates and its security
 # archive), one sources.list line each.
@@ -53,7 +63,8 @@ command -v lintian >/dev/null || die "needs lintian (apt-get install lintian)"
 
 work=$(mktemp -d)
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
+# Run through sudo for a user: what it leaves is the user's.
+trap 'rm -rf "$work"; [ -z "${PELK_DEBIAN_PACKAGE_FOR:-}" ] || chown -R "$PELK_DEBIAN_PACKAGE_FOR" "$out" "$cache"' EXIT
 rm -rf "$out"
 mkdir -p "$out" "$cache"
 
