@@ -3,7 +3,8 @@
 // no unnamed files, a named one beside the recording. A name that is a symbolic link stays one:
 // the recording replaces the file at the end of its chain, and is written beside that file. A
 // name that is anything but a regular file (a device, a fifo, a socket, a folder) is refused, so
-// that no recording ever replaces one. Names are bytes throughout.
+// that no recording ever replaces one. Names are bytes throughout. (The write and the commit's
+// order, the same on every system, are recordfile.cpp's.)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include <utility>
 
 #include "app/recordfile.h"
-#include "replay/printable.h"
 
 namespace pelk {
 namespace {
@@ -104,12 +104,6 @@ bool resolve(const std::string& name, std::string& target, std::string& error) {
 
 }  // namespace
 
-RecordingFile::RecordingFile(std::string name) : name_(std::move(name)) {}
-
-RecordingFile::~RecordingFile() {
-  discard();
-}
-
 bool RecordingFile::open(std::string& error) {
   if (!resolve(name_, target_, error)) return false;
   fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -133,26 +127,17 @@ bool RecordingFile::open(std::string& error) {
   return true;
 }
 
-void RecordingFile::write(const std::string& text) {
-  std::size_t done = 0;
-  while (fd_ >= 0 && writeError_ == 0 && done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (errno != EINTR) {
-      writeError_ = errno;
-    }
-  }
+std::ptrdiff_t RecordingFile::writeSome(const char* data, std::size_t size) {
+  return ::write(fd_, data, size);
 }
 
-bool RecordingFile::commit(std::string& error) {
-  if (fd_ < 0) {
-    error = reason(EBADF);
-    return false;
-  }
-  int failed = writeError_;
-  if (failed == 0 && ::fsync(fd_) != 0) failed = errno;
-  if (failed == 0 && temporary_.empty()) {
+int RecordingFile::flush() {
+  return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+bool RecordingFile::putInPlace(std::string& error) {
+  int failed = 0;
+  if (temporary_.empty()) {
     // The unnamed file gets a name of its own beside the recording, then the recording's.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     failed = EEXIST;
@@ -168,30 +153,24 @@ bool RecordingFile::commit(std::string& error) {
     // What took the recording's place since it began is not replaced either.
     struct stat st {};
     if (::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      discard();
       error = S_ISLNK(st.st_mode) ? "it became a symbolic link while the game was recorded"
                                   : notAFile(st.st_mode);
       return false;
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) failed = errno;
   }
-  if (failed == 0) {
-    temporary_.clear();
-    ::close(std::exchange(fd_, -1));
-    return true;
+  if (failed != 0) {
+    error = reason(failed);
+    return false;
   }
-  discard();
-  error = reason(failed);
-  return false;
+  temporary_.clear();
+  ::close(std::exchange(fd_, -1));
+  return true;
 }
 
 void RecordingFile::discard() {
   if (!temporary_.empty()) ::unlink(std::exchange(temporary_, {}).c_str());
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
-
-std::string RecordingFile::name() const {
-  return printable(name_);
 }
 
 }  // namespace pelk

@@ -3,7 +3,8 @@
 // delete it when it is closed, so that a program ended at once (a crash, Task Manager's End task)
 // leaves nothing behind: the system closes an ended program's files. Names are the game's text
 // (UTF-8, see platform/pathtext.h), opened by their UTF-16 names. There is no display connection
-// to lose: the desktop is the system's own.
+// to lose: the desktop is the system's own. (The write and the commit's order, the same on every
+// system, are recordfile.cpp's.)
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -21,7 +22,6 @@
 
 #include "app/recordfile.h"
 #include "platform/pathtext.h"
-#include "replay/printable.h"
 
 namespace pelk {
 namespace {
@@ -57,12 +57,6 @@ std::string besideName(const std::string& name, int attempt) {
 }
 
 }  // namespace
-
-RecordingFile::RecordingFile(std::string name) : name_(std::move(name)) {}
-
-RecordingFile::~RecordingFile() {
-  discard();
-}
 
 bool RecordingFile::open(std::string& error) {
   const std::wstring name = wide(name_);
@@ -106,38 +100,22 @@ bool RecordingFile::open(std::string& error) {
   return false;
 }
 
-void RecordingFile::write(const std::string& text) {
-  std::size_t done = 0;
-  while (fd_ >= 0 && writeError_ == 0 && done < text.size()) {
-    const std::size_t chunk = std::min<std::size_t>(text.size() - done, 1u << 30);
-    const int n = ::_write(fd_, text.data() + done, static_cast<unsigned int>(chunk));
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-    } else {
-      writeError_ = errno;
-    }
-  }
+std::ptrdiff_t RecordingFile::writeSome(const char* data, std::size_t size) {
+  const std::size_t chunk = std::min<std::size_t>(size, 1u << 30);
+  return ::_write(fd_, data, static_cast<unsigned int>(chunk));
 }
 
-bool RecordingFile::commit(std::string& error) {
-  if (fd_ < 0) {
-    error = reason(EBADF);
-    return false;
-  }
-  int failed = writeError_;
-  if (failed == 0 && ::_commit(fd_) != 0) failed = errno;
-  if (failed != 0) {
-    discard();
-    error = reason(failed);
-    return false;
-  }
+int RecordingFile::flush() {
+  return ::_commit(fd_) == 0 ? 0 : errno;
+}
+
+bool RecordingFile::putInPlace(std::string& error) {
   // Kept from here on, under the recording's name; whole on the disk already, so the close
   // that follows the move cannot take anything from it.
   if (!deleteOnClose(fd_, false) ||
       !MoveFileExW(wide(temporary_).c_str(), wide(name_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = systemReason(GetLastError());
-    discard();
     return false;
   }
   temporary_.clear();
@@ -152,10 +130,6 @@ void RecordingFile::discard() {
     if (!deleted) DeleteFileW(wide(temporary_).c_str());
   }
   temporary_.clear();
-}
-
-std::string RecordingFile::name() const {
-  return printable(name_);
 }
 
 }  // namespace pelk

@@ -1,20 +1,33 @@
 // The file of `pelk --record FILE` on Linux: a name that is not a regular file is refused and
 // left as it was; a symbolic link stays one, and the file it leads to gets the recording, whole;
-// a recording that cannot be written whole leaves the old one as it was.
+// a recording that cannot be written whole leaves the old one as it was; writes cut short or
+// interrupted go on; a file system without unnamed files gets a named file beside the recording.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/recordfile.h"
 
@@ -215,6 +228,136 @@ TEST(RecordingFile, AWriteThatFailsKeepsTheOldRecording) {
   EXPECT_EQ(error, "File too large");
   EXPECT_EQ(contents(folder / "game.rec"), "old\n");
   EXPECT_EQ(folder.names(), std::set<std::string>{"game.rec"});
+}
+
+// The write loop, shown a system whose writes stop short and are interrupted: everything is
+// written, in order, and a failure other than an interrupt ends it with its errno.
+TEST(WriteAll, GoesOnAfterShortAndInterruptedWritesAndStopsAtAFailure) {
+  struct Step {
+    std::ptrdiff_t wrote;  // at most this many bytes (-1: fails with `error`)
+    int error;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;  // what the system does, call by call
+    int status;               // writeAll's answer
+    std::string written;      // what reached the file
+    std::size_t calls;        // how many times the system was asked
+  } cases[] = {
+      {"at once", {{10, 0}}, 0, "0123456789", 1},
+      {"short writes", {{3, 0}, {0, 0}, {4, 0}, {10, 0}}, 0, "0123456789", 4},
+      {"interrupted before and between",
+       {{-1, EINTR}, {5, 0}, {-1, EINTR}, {10, 0}},
+       0,
+       "0123456789",
+       4},
+      {"a full disk after a part", {{4, 0}, {-1, ENOSPC}, {10, 0}}, ENOSPC, "0123", 2},
+      {"interrupted, then a failure", {{-1, EINTR}, {-1, EIO}}, EIO, "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string written;
+    std::size_t calls = 0;
+    const std::string text = "0123456789";
+    const int status = writeAll(text.data(), text.size(), [&](const char* data, std::size_t size) {
+      const Step step = calls < c.steps.size() ? c.steps[calls] : Step{-1, EBADF};
+      ++calls;
+      if (step.wrote < 0) {
+        errno = step.error;
+        return std::ptrdiff_t{-1};
+      }
+      const std::size_t n = std::min(size, static_cast<std::size_t>(step.wrote));
+      written.append(data, n);
+      return static_cast<std::ptrdiff_t>(n);
+    });
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(calls, c.calls);
+  }
+}
+
+// In a child process whose system refuses unnamed files with `refusal` (a seccomp filter: the
+// kernel answers every open with O_TMPFILE so, as a file system without them does), records
+// "new\n" into `name`. The exit status: 0 recorded, with a file of its own beside the
+// recording while it was written; 1 refused at the open with `why` in its error; 2 otherwise.
+int recordWithoutUnnamedFiles(const std::string& name, int refusal, const std::string& why,
+                              const Folder& folder) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    ::_exit(77);
+#endif
+    constexpr std::uint32_t kTmpfile = __O_TMPFILE;
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the flags
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kTmpfile),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kTmpfile, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(refusal) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+      ::_exit(3);
+    }
+    RecordingFile file(name);
+    std::string error;
+    if (!file.open(error)) ::_exit(error.find(why) != std::string::npos ? 1 : 2);
+    // A named file of its own beside the recording, while it is written.
+    const bool beside = folder.names().size() == 2;
+    file.write("new\n");
+    ::_exit(file.commit(error) && beside ? 0 : 2);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Where the file system has no unnamed files (O_TMPFILE refused, each way a kernel or a file
+// system refuses it), the recording is written into a named file beside it, as readable as any
+// file made there, and put in place; another refusal is the open's reason, and leaves nothing.
+TEST(RecordingFile, WithoutUnnamedFilesWritesANamedOneBeside) {
+  const struct {
+    const char* what;
+    int refusal;
+    int status;       // recordWithoutUnnamedFiles's
+    const char* why;  // the open's error, where it is refused
+  } cases[] = {
+      {"a file system without them", EOPNOTSUPP, 0, ""},
+      {"a kernel without them", EISDIR, 0, ""},
+      {"flags the kernel does not know", EINVAL, 0, ""},
+      {"a folder it may not write", EACCES, 1, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    writeFile(folder / "game.rec", "old\n");
+    const mode_t mask = ::umask(022);
+    const int status = recordWithoutUnnamedFiles(folder / "game.rec", c.refusal, c.why, folder);
+    ::umask(mask);
+    if (status == 77) GTEST_SKIP() << "no seccomp filter for this machine";
+    ASSERT_NE(status, 3) << "the system took no seccomp filter";
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(contents(folder / "game.rec"), c.status == 0 ? "new\n" : "old\n");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"game.rec"});
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "game.rec").c_str(), &st), 0);
+    if (c.status == 0) {
+      EXPECT_EQ(st.st_mode & 0777, 0644u);
+    }
+  }
 }
 
 }  // namespace
