@@ -2,7 +2,7 @@
 # End-to-end cases of the Windows program under Wine, on an Xvfb screen with evilwm, driven and
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
-#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record
+#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record|no-korean-font
 #   tests/windows/e2e.sh --zip ZIP play
 #   tests/windows/e2e.sh --installer SETUP_EXE play|wizard|old-windows
 #
@@ -17,6 +17,8 @@
 #   record: a game with a push-up recorded (--record) under a name that is not ASCII, in a
 #   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
+#   no-korean-font: on a Windows without a Korean font, the launcher's warning names Windows'
+#   own fonts to add, and no other system's packages.
 # The build's own program runs with the libraries' DLLs on Wine's search path. A package is
 # taken as a player gets it, into the Downloads folder of the prefix's user, and its program runs
 # with the DLLs of its own folder and of the system alone (every DLL it maps is checked):
@@ -248,6 +250,20 @@ wine_server() {
 end_wine() { [ -z "$(wine_server)" ] || wineserver -k 2>/dev/null; }
 trap 'end_wine; cleanup' EXIT
 
+if [ "${CASE#wine-}" = no-korean-font ]; then
+  # A Windows without a Korean font: Wine takes the machine's fonts from fontconfig, here told of
+  # DejaVu alone, in a prefix made so (a copied one knows the machine's fonts already).
+  cat >"$WORK/no-korean-fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$WORK/fontconfig-cache</cachedir>
+</fontconfig>
+EOF
+  export FONTCONFIG_FILE=$WORK/no-korean-fonts.conf
+  unset PELK_WINE_TEMPLATE
+fi
 start_x
 # A new prefix, or a copy of one that PELK_WINE_TEMPLATE names, made the same way and not used
 # since (a copy costs a fraction of a second, wineboot many seconds of processor time).
@@ -490,6 +506,21 @@ case "${CASE#wine-}" in
     start_game
     keep game
     hold Escape "the program to end" gone "$FIRST"
+    ;;
+  no-korean-font)
+    # The launcher says that its Korean letters show as empty boxes, and which of Windows' own
+    # fonts to add: no package of another system.
+    start_wine_pelk
+    warned() {
+      SEEN="the program says: $(cat "$WORK/pelk.log")"
+      grep -q "Korean letters" "$WORK/pelk.log"
+    }
+    wait_for "$WAIT" "the warning that no font has the Korean letters" warned
+    warning=$(grep "Korean letters" "$WORK/pelk.log")
+    ! grep -Eiq "fonts-|apt|debian|package" <<<"$warning" && grep -q "Windows" <<<"$warning" ||
+      fail "the warning speaks of another system: $warning"
+    shot
+    keep launcher
     ;;
   installed-old-windows)
     # On a Windows older than the game runs on (8.1) the installer refuses, silently with a
