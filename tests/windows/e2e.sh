@@ -35,8 +35,8 @@
 # --installer old-windows: on Windows 8.1 the installer refuses, silently (/S) with a status that
 #   is not 0, and on the screen with one sentence, saying which Windows the game needs; it
 #   leaves the listing as it was.
-# Either way the uninstaller (/S) then removes every file, every folder the installation made
-#   and its Start menu entry: the listing is the one before again, and the registry keys of the
+# After play and wizard, the uninstaller (/S) removes every file, every folder the installation
+#   made and its Start menu entry: the listing is the one before again, and the registry keys of the
 #   installation are gone.
 # Each case has a Wine prefix of its own, a Windows 10: made by wineboot, or copied from
 #   PELK_WINE_TEMPLATE, a prefix made so that no program has used. Screenshots of the launcher,
