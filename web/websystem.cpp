@@ -4,11 +4,13 @@
 
 #include <vector>
 
+#include "framerows.h"
 #include "platform/error.h"
 #include "platform/scaler.h"
 
 // web/canvas.js
-extern "C" int pelk_show_frame(const void* pixels, int w, int h);
+extern "C" int pelk_canvas_state();
+extern "C" void pelk_show_rows(const void* pixels, int w, int h, int first, int end);
 
 namespace pelk {
 namespace {
@@ -35,7 +37,8 @@ class CanvasWindow : public Window {
 
 // Each frame converted to the canvas's own pixel format (RGBA bytes, opaque) in memory of the
 // program's, which the canvas then takes as it is: no copy on the way, no pass over the pixels
-// in JavaScript. (Every frame differs from the one before: the cursor square pulses.)
+// in JavaScript. Only the rows that changed since the last frame are converted and given to the
+// canvas, which keeps the rest (FrameRows); a frame like the last one costs the page nothing.
 class CanvasPresenter : public FramePresenter {
  public:
   CanvasPresenter() : rgba_(static_cast<std::size_t>(kScreenW) * kScreenH) {
@@ -45,15 +48,20 @@ class CanvasPresenter : public FramePresenter {
   }
 
   void present(const std::uint16_t* pixels, int pitch) override {
-    scaler_.scale(pixels, pitch, rgba_.data(), kScreenW * 4);
-    const bool shown = pelk_show_frame(rgba_.data(), kScreenW, kScreenH) != 0;
-    if (!shown) fail("Flip: the canvas has no 2D context");
+    const int canvas = pelk_canvas_state();
+    if (canvas == 0) fail("Flip: the canvas has no 2D context");
+    if (canvas == 2) rows_.forget();
+    for (const RowSpan& span : rows_.changed(pixels, pitch)) {
+      scaler_.scale(pixels, pitch, rgba_.data(), kScreenW * 4, span.first, span.end);
+      pelk_show_rows(rgba_.data(), kScreenW, kScreenH, span.first, span.end);
+    }
   }
   bool followsRetrace() const override { return false; }
   void leaveFullScreen() override {}
 
  private:
   FrameScaler scaler_;
+  FrameRows rows_;
   std::vector<std::uint32_t> rgba_;
 };
 
