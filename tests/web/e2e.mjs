@@ -82,10 +82,11 @@ async function press(page, key, holdMs = 100) {
 }
 
 // Opens a fresh page of `w` x `h` CSS pixels; resolves when the launcher shows and the page's
-// program is ready.
-async function open(b, url, w = 800, h = 600) {
+// program is ready. `init(...initArgs)` runs in the page before any of its own scripts.
+async function open(b, url, w = 800, h = 600, init = null, ...initArgs) {
   const page = await b.newPage();
   await page.setViewport({ width: w, height: h });
+  if (init) await page.evaluateOnNewDocument(init, ...initArgs);
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   page.on("dialog", (d) => { console.error(`dialog: ${d.message()}`); d.dismiss(); });
   await page.goto(url);
@@ -399,6 +400,137 @@ const cases = {
     await page.keyboard.press("Enter");
     await page.keyboard.up("AltLeft");
     await waitIn(page, "!document.fullscreenElement", 5000, "the page again");
+  },
+
+  // A hidden page gets no frames from the browser; when it shows again the game goes on from
+  // the pass it was at, one pass a refresh, with no burst of passes for the time it was away.
+  async hiddenTab(b, url) {
+    const page = await open(b, url);
+    await setSettings(page, "0", "50");
+    await startGame(page);
+    // The pass count after the game's pass of each of the browser's frames, with its time.
+    await page.evaluate(() => {
+      window.pelkFrames = [];
+      const log = (t) => { pelkFrames.push([t, Module._pelk_passes()]); requestAnimationFrame(log); };
+      requestAnimationFrame(log);
+    });
+    await waitPasses(page, 30);
+    // The browser's window minimised: the page is hidden, its timers run, its frames do not.
+    const cdp = await page.target().createCDPSession();
+    const { windowId } = await cdp.send("Browser.getWindowForTarget");
+    const state = async (windowState) => {
+      await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState } });
+      await waitIn(page, `document.visibilityState === "${windowState === "minimized" ? "hidden" : "visible"}"`,
+        5000, `the page ${windowState}`);
+    };
+    await state("minimized");
+    await sleep(2000);
+    await state("normal");
+    await waitPasses(page, 60);
+    const frames = await page.evaluate(() => pelkFrames);
+    let away = 1;  // the frame after the longest gap: the first one back
+    for (let i = 2; i < frames.length; ++i) {
+      if (frames[i][0] - frames[i - 1][0] > frames[away][0] - frames[away - 1][0]) away = i;
+    }
+    const gap = frames[away][0] - frames[away - 1][0];
+    const rose = frames[away][1] - frames[away - 1][1];
+    console.log(`hiddenTab: away ${gap.toFixed(0)} ms, the pass count rose by ${rose} on coming back`);
+    assert.ok(gap >= 1500, `the tab was hidden for ${gap.toFixed(0)} ms only`);
+    assert.ok(rose <= 2, `${rose} passes at once on coming back`);
+    // The next second plays at the game's rate again.
+    const t = frames[away][0];
+    const later = frames.filter(([at]) => at >= t && at <= t + 1000);
+    const rate = (later.at(-1)[1] - later[0][1]) / ((later.at(-1)[0] - later[0][0]) / 1000);
+    assert.ok(Math.abs(rate - 60) <= 3, `${rate.toFixed(1)} passes a second after coming back`);
+  },
+
+  // A display faster than 60 Hz (the browser's frames at 120 and 144 a second): the game still
+  // plays 60 passes a second.
+  async fastDisplay(b, url) {
+    for (const hz of [120, 144]) {
+      // The browser's frames on a timer at `hz`, all callbacks asked for run on each beat.
+      const page = await open(b, url, 800, 600, (hz) => {
+        const period = 1000 / hz;
+        let queue = [], timer = 0, id = 0;
+        window.pelkBeats = 0;
+        const beat = () => {
+          timer = 0;
+          ++window.pelkBeats;
+          const run = queue;
+          queue = [];
+          const now = performance.now();
+          for (const [, cb] of run) cb(now);
+        };
+        window.requestAnimationFrame = (cb) => {
+          queue.push([++id, cb]);
+          if (!timer) {
+            const now = performance.now();
+            // The beat after the one nearest now (a timer fires up to a millisecond early).
+            timer = setTimeout(beat, (Math.round(now / period) + 1) * period - now);
+          }
+          return id;
+        };
+        window.cancelAnimationFrame = (handle) => { queue = queue.filter(([i]) => i !== handle); };
+      }, hz);
+      await setSettings(page, "0", "50");
+      await startGame(page);
+      await waitPasses(page, 30);
+      const at = () => page.evaluate(() => [performance.now(), Module._pelk_passes(), pelkBeats]);
+      const a = await at();
+      await sleep(3000);
+      const z = await at();
+      const seconds = (z[0] - a[0]) / 1000;
+      const rate = (z[1] - a[1]) / seconds, beats = (z[2] - a[2]) / seconds;
+      console.log(`fastDisplay: ${beats.toFixed(1)} frames a second (${hz} Hz asked), ${rate.toFixed(2)} passes a second`);
+      assert.ok(beats >= 90, `the browser's frames came ${beats.toFixed(1)} a second only`);
+      assert.ok(Math.abs(rate - 60) <= 3, `${rate.toFixed(2)} passes a second at ${hz} Hz`);
+      await page.close();
+    }
+  },
+
+  // A game controller, through SDL's emscripten backend: navigator.getGamepads gives a
+  // standard-mapped pad whose snapshot's timestamp moves with each change, as a browser's
+  // does. Right then Left on its D-pad counts a push-up, whether the pad was there before the
+  // game opened or was connected while it plays.
+  async gamepad(b, url) {
+    for (const when of ["before", "during"]) {
+      const page = await open(b, url, 800, 600, () => {
+        const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+        const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true,
+          mapping: "standard", timestamp: performance.now(), axes: [0, 0, 0, 0], buttons };
+        const pads = [null, null, null, null];
+        const snapshot = () => ({ ...pad, axes: [...pad.axes], buttons: pad.buttons.map((x) => ({ ...x })) });
+        Navigator.prototype.getGamepads = function () { return pads.map((p) => (p ? snapshot() : null)); };
+        window.pelkPad = {
+          connect(event) {
+            pads[0] = pad;
+            if (!event) return;
+            const e = new Event("gamepadconnected");
+            Object.defineProperty(e, "gamepad", { value: snapshot() });
+            window.dispatchEvent(e);
+          },
+          set(button, down) {
+            pad.buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 };
+            pad.timestamp = performance.now();
+          },
+        };
+      });
+      await setSettings(page, "0", "50");
+      if (when === "before") await page.evaluate(() => pelkPad.connect(false));
+      await startGame(page);
+      if (when === "during") await page.evaluate(() => pelkPad.connect(true));
+      await waitPasses(page, 3);
+      const before = await countRows(page);
+      for (const button of [15, 14]) {  // the standard mapping's D-pad right, left
+        await page.evaluate((i) => pelkPad.set(i, true), button);
+        await waitPasses(page, 6);
+        await page.evaluate((i) => pelkPad.set(i, false), button);
+        await waitPasses(page, 3);
+      }
+      const after = await countRows(page);
+      assert.equal(before - after, 50, `a push-up on the pad connected ${when} the game: ${before} -> ${after} rows`);
+      await page.close();
+    }
   },
 };
 
