@@ -322,26 +322,31 @@ std::unique_ptr<FramePresenter> DesktopSystem::createPresenter(Window& window) {
   SDL_Window* w = window.sdl();
   if (w == nullptr) fail("SetDisplayMode: the game window has no SDL window");
   const PresenterChoice choice = choosePresenter();
+  // Named for the pass report once made.
+  const auto made = [](std::unique_ptr<FramePresenter> p, const char* name) {
+    notePresenter(name);
+    return p;
+  };
   if (choice.kind == PresenterKind::kGpu) {
     // Unforced, a renderer that cannot be made or turns out to draw on the CPU (a software GL)
     // gives way to the CPU presenter.
-    if (choice.forced) return createGpuPresenter(w, true, false);
+    if (choice.forced) return made(createGpuPresenter(w, true, false), "gpu");
     try {
-      if (auto p = createGpuPresenter(w, false, true)) return p;
+      if (auto p = createGpuPresenter(w, false, true)) return made(std::move(p), "gpu");
     } catch (const PlatformError& e) {
       warn(std::string("no GPU presenter (") + e.what() + "); presenting on the CPU");
     }
   }
-  if (!onWayland()) return createCpuPresenter(w);
+  if (!onWayland()) return made(createCpuPresenter(w), "cpu");
   // SDL's wayland driver gives a window no surface of its own: the CPU's frames go into shared
   // memory there, or, unforced, through a renderer where the compositor takes none.
-  if (choice.forced) return createShmPresenter(w);
+  if (choice.forced) return made(createShmPresenter(w), "shm");
   try {
-    return createShmPresenter(w);
+    return made(createShmPresenter(w), "shm");
   } catch (const PlatformError& e) {
     warn(std::string("no shared-memory presenter (") + e.what() + "); presenting through SDL");
   }
-  return createGpuPresenter(w, true, false);
+  return made(createGpuPresenter(w, true, false), "gpu");
 }
 
 bool DesktopSystem::keyboardAvailable() {

@@ -21,6 +21,7 @@
 #include "platform/setting.h"
 #include "textfit.h"
 #include "titlebar.h"
+#include "toplevel.h"
 
 #ifndef PELK_HOMEPAGE
 #error "PELK_HOMEPAGE must be defined by the build"
@@ -232,8 +233,9 @@ namespace {
 // A fixed dialog with a close box only; with its own title bar, no frame from the platform
 // (asked for alone: Qt drops a frameless hint that comes with a close button's).
 Qt::WindowFlags openerFlags(bool ownTitleBar) {
-  if (ownTitleBar) return Qt::Window | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint;
-  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  const Qt::WindowType type = launcherWindowType();
+  if (ownTitleBar) return type | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+  return type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 }
 
@@ -463,6 +465,7 @@ void Opener::showEvent(QShowEvent* event) {
     if (QScreen* screen = firstScreen(this->screen())) {
       setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                       screen->availableGeometry()));
+      keepPlaceOnceShown(this, geometry());
     }
   }
   QWidget::showEvent(event);

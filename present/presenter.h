@@ -10,6 +10,9 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/scaler.h"
 #include "platform/system.h"
@@ -35,8 +38,25 @@ PresenterChoice choosePresenter();
 bool hardwareRendererLikely();
 
 // Whether a GL driver's name (any case; nullptr for none) is a software one: llvmpipe,
-// softpipe, swrast, "software rasterizer".
+// softpipe, swrast, "software rasterizer", SwiftShader.
 bool isSoftwareGlName(const char* name);
+
+// A graphics adapter as it describes itself (on Windows, DXGI's description).
+struct AdapterInfo {
+  std::string description;  // UTF-8
+  unsigned vendor = 0;
+  unsigned device = 0;
+  bool softwareFlag = false;  // the system marks it as drawing on the processor
+};
+
+// Whether a hardware renderer is to be had among `adapters`: one of them is neither marked as
+// software, nor the system's own software adapter (vendor 0x1414 device 0x8c, the Basic Render
+// Driver of a machine without a graphics driver, a virtual machine or a remote session), nor
+// named for a software rasteriser (isSoftwareGlName). `hostGpu`: where the adapters would be a
+// translation onto a host's GL (under Wine, wined3d's, which name a made-up card whatever
+// draws), whether the host has a GPU device that GL could use; then only that tells. Empty
+// elsewhere.
+bool hardwareAdapterAmong(const std::vector<AdapterInfo>& adapters, std::optional<bool> hostGpu);
 
 // The GPU presenter on `window`: desktop full screen, an accelerated renderer (SDL's software
 // one as a fallback when `allowSoftware`), nearest scaling, borders cleared each frame. With

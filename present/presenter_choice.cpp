@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "present/presenter.h"
 
@@ -25,11 +27,21 @@ bool isTrue(const char* s) {
 }  // namespace
 
 bool isSoftwareGlName(const char* anyCase) {
-  constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
-                                            "software rasterizer"};
+  constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+                                            "swiftshader"};
   const std::string name = lower(anyCase);
   return std::any_of(std::begin(kSoftware), std::end(kSoftware),
                      [&](std::string_view soft) { return name.find(soft) != name.npos; });
+}
+
+bool hardwareAdapterAmong(const std::vector<AdapterInfo>& adapters, std::optional<bool> hostGpu) {
+  constexpr unsigned kMicrosoft = 0x1414;
+  constexpr unsigned kBasicRenderDriver = 0x8c;
+  if (hostGpu) return *hostGpu;
+  return std::any_of(adapters.begin(), adapters.end(), [](const AdapterInfo& a) {
+    return !a.softwareFlag && !(a.vendor == kMicrosoft && a.device == kBasicRenderDriver) &&
+           !isSoftwareGlName(a.description.c_str());
+  });
 }
 
 PresenterChoice choosePresenter() {

@@ -16,11 +16,21 @@ namespace pelk {
 // down inside the dead connection.
 void installLifecycle();
 
-// Counts one pass of the frame loop (the event pump does, at the top of each pass). With
-// PELK_PASS_REPORT set in the environment when installLifecycle runs, SIGUSR1 makes the program
-// write "pelk: passes N" on stderr, N the passes so far, and go on; benchmarks count passes so.
-// Without it SIGUSR1 is left as it is. The count costs one atomic add a pass either way.
+// Counts one pass of the frame loop (the event pump does, at the top of each pass), for the pass
+// report, which benchmarks count passes with. It is on with PELK_PASS_REPORT set in the
+// environment when installLifecycle runs:
+// - on POSIX systems SIGUSR1 then makes the program write "pelk: passes N" on stderr, N the
+//   passes so far, and go on (without it SIGUSR1 is left as it is); the count costs one atomic
+//   add a pass either way;
+// - on Windows, which has no such signal, PELK_PASS_REPORT names a file, to which the program
+//   appends "pelk PID: passes N at T s" once a second of play, T the system's performance
+//   counter in seconds, the same clock in every process (a relaunched copy appends to it too).
 void countPass();
+
+// With the pass report on, says which presenter the game shows its frames with (`name`: cpu,
+// gpu, shm): "pelk: presenter NAME" on stderr on POSIX systems, "pelk PID: presenter NAME" in
+// the report's file on Windows.
+void notePresenter(const char* name);
 
 // What must not be lost when the program ends at once on a termination signal (a recording):
 // `lastWords` runs then, on a thread of its own, as the thread that is stuck may hold anything,

@@ -45,6 +45,7 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction previousFault[std::size(kFaults)];
 
 std::atomic<std::uint64_t> passes{0};
+bool reportOn = false;  // PELK_PASS_REPORT was set
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read inside a signal handler");
 
 // The last words (beforeEndingAtOnce): the handler that ends at once asks for them through one
@@ -231,7 +232,8 @@ void installLifecycle() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   const char* report = std::getenv("PELK_PASS_REPORT");
-  if (report != nullptr && *report != 0) {
+  reportOn = report != nullptr && *report != 0;
+  if (reportOn) {
     struct sigaction request {};
     request.sa_handler = onReportRequest;
     sigemptyset(&request.sa_mask);
@@ -253,6 +255,10 @@ void installLifecycle() {
 
 void countPass() {
   passes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void notePresenter(const char* name) {
+  if (reportOn) std::fprintf(stderr, "pelk: presenter %s\n", name);
 }
 
 void beforeEndingAtOnce(std::function<void()> words) {

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <atomic>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +117,20 @@ class SessionEnd : public QAbstractNativeEventFilter {
   }
 };
 
+// The pass report: the file PELK_PASS_REPORT names, open for appending; nullptr while off.
+std::FILE* report = nullptr;
+std::uint64_t passes = 0;  // counted on the program's one thread
+LARGE_INTEGER counterHz{};
+LONGLONG nextReport = 0;  // the performance counter's value at the next line
+
+void openPassReport() {
+  const wchar_t* path = _wgetenv(L"PELK_PASS_REPORT");
+  if (path == nullptr || *path == 0) return;
+  if (!QueryPerformanceFrequency(&counterHz) || counterHz.QuadPart <= 0) return;
+  report = _wfopen(path, L"a");
+  if (report == nullptr) warn("cannot open the pass report's file (PELK_PASS_REPORT)");
+}
+
 }  // namespace
 
 void installLifecycle() {
@@ -123,10 +139,28 @@ void installLifecycle() {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   static SessionEnd sessionEnd;
   QCoreApplication::instance()->installNativeEventFilter(&sessionEnd);
+  openPassReport();
 }
 
-// Windows has no SIGUSR1 to ask for the pass report with: nothing would read a count.
-void countPass() {}
+void countPass() {
+  ++passes;
+  if (report == nullptr) return;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  if (now.QuadPart < nextReport) return;
+  nextReport = now.QuadPart + counterHz.QuadPart;
+  const double seconds =
+      static_cast<double>(now.QuadPart) / static_cast<double>(counterHz.QuadPart);
+  std::fprintf(report, "pelk %lu: passes %" PRIu64 " at %.6f s\n", GetCurrentProcessId(), passes,
+               seconds);
+  std::fflush(report);
+}
+
+void notePresenter(const char* name) {
+  if (report == nullptr) return;
+  std::fprintf(report, "pelk %lu: presenter %s\n", GetCurrentProcessId(), name);
+  std::fflush(report);
+}
 
 void beforeEndingAtOnce(std::function<void()> words) {
   const std::lock_guard lock(lastWordsMutex);  // waits for a run under way
