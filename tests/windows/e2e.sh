@@ -2,7 +2,7 @@
 # End-to-end cases of the Windows program under Wine, on an Xvfb screen with evilwm, driven and
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
-#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record|no-korean-font
+#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record|no-korean-font|large-screen|prompt
 #   tests/windows/e2e.sh --zip ZIP play
 #   tests/windows/e2e.sh --installer SETUP_EXE play|wizard|old-windows
 #
@@ -19,6 +19,16 @@
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
 #   no-korean-font: on a Windows without a Korean font, the launcher's warning names Windows'
 #   own fonts to add, and no other system's packages.
+# large-screen: on a 1280 x 1024 screen, with the pointer away from the middle (evilwm puts a
+#   window that names no place of its own by the pointer): the launcher opens centred, its bold
+#   captions bold; the game shows its frames with the CPU presenter where the host has no GPU
+#   device (as here: Wine's adapter would draw on llvmpipe), which the pass report
+#   (PELK_PASS_REPORT) names, and counts its passes there; after thirty seconds of play each
+#   Alt+Enter shows the frame in its place: unscaled in the middle of a 640 x 480 window, then
+#   twice the size over the whole screen between black bars; MENU's new launcher opens centred
+#   too. prompt: started from a console window's command prompt, which hands on the numbers of
+#   its console handles but not the handles, --version and --help print in that console, and an
+#   unknown option is refused there with status 2.
 # The build's own program runs with the libraries' DLLs on Wine's search path. A package is
 # taken as a player gets it, into the Downloads folder of the prefix's user, and its program runs
 # with the DLLs of its own folder and of the system alone (every DLL it maps is checked):
@@ -54,6 +64,7 @@ case ${1:-} in
     set -- "$package" "$([ "$kind" = zip ] && echo unzipped || echo installed)-$3"
     ;;
 esac
+[ "$2" = large-screen ] && export E2E_SIZE=1280x1024
 . "$here/../e2e/lib.sh" "$(realpath "$1")" "wine-$2"
 WINE=$here/../../tools/windows/wine.sh
 export PELK_WINEPREFIX=$WORK/wineprefix
@@ -264,6 +275,38 @@ EOF
   export FONTCONFIG_FILE=$WORK/no-korean-fonts.conf
   unset PELK_WINE_TEMPLATE
 fi
+# launcher_centred: the launcher just opened ($WID) comes to the middle of the screen (the
+# program moves it there once the window manager has placed it); LX LY are its place.
+launcher_centred() { wait_for "$WAIT" "the launcher in the middle of the screen" centred; }
+centred() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  local cx=$(((${SIZE%x*} - WIDTH) / 2)) cy=$(((${SIZE#*x} - HEIGHT) / 2))
+  SEEN="the launcher ${WIDTH}x$HEIGHT at $X,$Y, not centred at $cx,$cy"
+  ((X >= cx - 1 && X <= cx + 1 && Y >= cy - 1 && Y <= cy + 1)) || return 1
+  LX=$X
+  LY=$Y
+}
+
+# dark_pixels W H X Y: how many pixels of that rectangle of the launcher (from its client
+# origin) in the last screenshot are darker than grey 100.
+dark_pixels() {
+  "$CONVERT" "$WORK/shot.png" -crop "$1x$2+$((LX + $3))+$((LY + $4))" +repage -colorspace gray \
+    -depth 8 txt:- | awk -F'[(),]' 'NR > 1 && $3 + 0 < 100 { n++ } END { print n + 0 }'
+}
+
+# frame_at S X0 Y0: the screen shows the game's frame at S screen pixels a frame pixel from
+# (X0, Y0): the COUNT gauge's outline, the COUNT bar and the TIME bar's foot where they are, and
+# black above the frame where it does not reach the screen's top.
+frame_at() {
+  shot
+  local s=$1 x0=$2 y0=$3
+  at() { echo $(($1 + s * $2 + s / 2)); }
+  pixel_is "$(at "$x0" 512)" "$(at "$y0" 200)" 0 0 0 6 "COUNT gauge outline" &&
+    pixel_is "$(at "$x0" 537)" "$(at "$y0" 200)" 0 255 189 8 "COUNT bar" &&
+    pixel_is "$(at "$x0" 597)" "$(at "$y0" 360)" 198 24 82 8 "TIME bar" &&
+    { ((y0 == 0)) || pixel_is $((x0 + 5)) $((y0 - 5)) 0 0 0 6 "the bar above the frame"; }
+}
+
 start_x
 # A new prefix, or a copy of one that PELK_WINE_TEMPLATE names, made the same way and not used
 # since (a copy costs a fraction of a second, wineboot many seconds of processor time).
@@ -548,6 +591,71 @@ case "${CASE#wine-}" in
     wait_for "$WAIT" "the installer to end" gone "$SETUP"
     wait "$SETUP" && fail "the installer ended with status 0 on Windows 8.1"
     [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
+    ;;
+  large-screen)
+    report=$WORK/passes.txt
+    PELK_PASS_REPORT=$("$WINE" winepath -w "$report" 2>/dev/null)
+    export PELK_PASS_REPORT
+    # The presenter the game is to take: the GPU one only where a DRI render node opens.
+    want=cpu
+    for node in /dev/dri/renderD*; do [ -r "$node" ] && [ -w "$node" ] && want=gpu; done
+    xdotool mousemove 5 5
+    start_wine_pelk
+    launcher_centred
+    wait_for "$WAIT" "the launcher's Korean texts" korean_drawn
+    keep launcher
+    # Bold captions: NanumGothic's bold, which Wine draws with about twice the dark pixels of
+    # its regular (TIME SPEED at 9 points: 159 of 1785 here, regular 81; 게 임 시 작 at 12
+    # points: 279 of 2425, regular 188).
+    time_dark=$(dark_pixels 105 17 24 16)
+    start_dark=$(dark_pixels 97 25 208 16)
+    ((time_dark >= 120 && start_dark >= 235)) ||
+      fail "bold captions drawn regular: TIME SPEED $time_dark, 게 임 시 작 $start_dark dark pixels"
+    xdotool key space
+    wait_for "$WAIT_START" "the game window" game_visible
+    presenter_reported() {
+      SEEN="the pass report: $(tail -n 2 "$report" 2>/dev/null | tr '\n' ' ')"
+      tr -d '\r' <"$report" 2>/dev/null | grep -q ": presenter $want\$"
+    }
+    wait_for "$WAIT_START" "the pass report to name the $want presenter" presenter_reported
+    wait_for "$WAIT" "the frame over the whole screen" frame_at 2 0 32
+    wait_for "$WAIT" "the keyboard focus on the game" game_focused
+    keep game
+    played() {
+      local n
+      n=$(sed -n 's/^pelk [0-9]*: passes \([0-9]*\) at .*/\1/p' "$report" | tail -n 1)
+      SEEN="${n:-no} passes reported"
+      ((${n:-0} >= $1))
+    }
+    wait_for 90 "thirty seconds of play" played 1800
+    xdotool key alt+Return
+    wait_for "$WAIT" "the frame unscaled in a 640 x 480 window" frame_at 1 320 272
+    keep window
+    xdotool key alt+Return
+    wait_for "$WAIT" "the frame over the whole screen again" frame_at 2 0 32
+    keep full
+    # MENU, at frame pixel (560, 437).
+    xdotool mousemove 1121 907 click 1
+    expect_relaunched
+    status_of "$FIRST" 0
+    launcher_centred
+    xdotool key space
+    wait_for "$WAIT_START" "the new copy's game" game_visible
+    hold Escape "the new copy to end" gone "$NEW"
+    ;;
+  prompt)
+    parent=$(dirname "$PELK")/tests/console_parent.exe
+    [ -f "$parent" ] || fail "no $parent"
+    program=$("$WINE" winepath -w "$PELK" 2>/dev/null)
+    # (The console ends a line with CR LF, and the text holds the console's lines alone.)
+    out=$("$WINE" "$parent" --prompt "$program" --version </dev/null 2>"$WORK/err" | tr -d '\r')
+    [ "$out" = "pelk 1.1" ] || fail "--version showed \"$out\" in the console ($(cat "$WORK/err"))"
+    "$WINE" "$parent" --prompt "$program" --help </dev/null | grep -q -- "--version" ||
+      fail "--help shows no --version in the console"
+    out=$("$WINE" "$parent" --prompt "$program" --no-such-option </dev/null | tr -d '\r')
+    rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 2 ] && grep -q "unknown option" <<<"$out" ||
+      fail "an unknown option: status $rc, the console shows \"$out\""
     ;;
   *) fail "no such case" ;;
 esac
