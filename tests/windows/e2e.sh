@@ -615,7 +615,7 @@ case "${CASE#wine-}" in
     wait_for "$WAIT_START" "the game window" game_visible
     presenter_reported() {
       SEEN="the pass report: $(tail -n 2 "$report" 2>/dev/null | tr '\n' ' ')"
-      tr -d '\r' <"$report" 2>/dev/null | grep -q ": presenter $want\$"
+      tr -d '\r' 2>/dev/null <"$report" | grep -q ": presenter $want\$"
     }
     wait_for "$WAIT_START" "the pass report to name the $want presenter" presenter_reported
     wait_for "$WAIT" "the frame over the whole screen" frame_at 2 0 32
