@@ -2,7 +2,8 @@
 # End-to-end cases of the Windows program under Wine, on an Xvfb screen with evilwm, driven and
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
-#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record|no-korean-font|large-screen|prompt
+#   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record|no-korean-font|
+#                                 large-screen|prompt
 #   tests/windows/e2e.sh --zip ZIP play
 #   tests/windows/e2e.sh --installer SETUP_EXE play|wizard|old-windows
 #
