@@ -19,6 +19,7 @@
 #include "input/focus.h"
 #include "input/keyboard.h"
 #include "input/pointer.h"
+#include "launcher/titlebar.h"
 #include "platform/datafolder.h"
 #include "platform/error.h"
 #include "platform/pathtext.h"
@@ -412,7 +413,28 @@ bool DesktopSystem::openUrl(const std::string& url) {
 void DesktopSystem::messageBox(const std::string& text) {
   warn(text);
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
-  QMessageBox box(QMessageBox::NoIcon, "pelk", QString::fromStdString(text), QMessageBox::Ok);
+  // Where the launcher draws its own title bar (Wayland, where the platform gives windows no
+  // frame), the box gets the same bar: the launcher's icon, the title and a close box, dragged to
+  // move; the box's text and button lie below it as they would below a frame.
+  const bool ownTitleBar = TitleBar::drawnOn(QGuiApplication::platformName());
+  Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+  if (ownTitleBar) flags |= Qt::FramelessWindowHint;
+  QMessageBox box(QMessageBox::NoIcon, "pelk", QString::fromStdString(text), QMessageBox::Ok,
+                  nullptr, flags);
+  if (ownTitleBar) {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+      if (w != &box && !w->windowIcon().isNull()) {
+        box.setWindowIcon(w->windowIcon());
+        break;
+      }
+    }
+    const QMargins m = box.contentsMargins();
+    box.setContentsMargins(m.left(), m.top() + TitleBar::kHeight, m.right(), m.bottom());
+    auto* bar = new TitleBar(&box);
+    QFont font = bar->font();
+    font.setBold(true);
+    bar->setFont(font);
+  }
   box.exec();
 }
 

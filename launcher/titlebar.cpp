@@ -1,6 +1,7 @@
 #include "titlebar.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -66,13 +67,23 @@ bool TitleBar::drawnOn(QStringView platform) {
 
 TitleBar::TitleBar(QWidget* window) : QWidget(window) {
   setObjectName(QStringLiteral("TitleBar"));
-  setGeometry(0, 0, window->width(), kHeight);
   setAttribute(Qt::WA_NoMousePropagation);  // a move over the bar is not one over the window
   setMouseTracking(true);
   close_ = new CloseBox(this);
-  close_->move(width() - kMargin - kBox.width(), (kHeight - kBox.height()) / 2);
+  fitTo(window->width());
+  window->installEventFilter(this);  // a window sized later (a message box's) widens the bar
   // A close event, as the window manager's close sends: the window decides what it means.
   connect(close_, &QAbstractButton::clicked, window, &QWidget::close);
+}
+
+void TitleBar::fitTo(int width) {
+  setGeometry(0, 0, width, kHeight);
+  close_->move(width - kMargin - kBox.width(), (kHeight - kBox.height()) / 2);
+}
+
+bool TitleBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::Resize) fitTo(window()->width());
+  return QWidget::eventFilter(watched, event);
 }
 
 QRect TitleBar::titleRect() const {

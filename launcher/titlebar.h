@@ -2,7 +2,7 @@
 // The launcher's own title bar, for desktops where the toolkit would draw the window's frame
 // itself and give the fixed launcher buttons it does not have: the window icon, the whole
 // title, and a close box only. Dragging the bar moves the window; the close box closes it as
-// the window manager's close does.
+// the window manager's close does. The bar spans the window's width as the window is resized.
 #include <QFont>
 #include <QRgb>
 #include <QStringView>
@@ -37,6 +37,7 @@ class TitleBar : public QWidget {
   QFont titleFont() const;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -44,6 +45,8 @@ class TitleBar : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  void fitTo(int width);
+
   QAbstractButton* close_ = nullptr;
 };
 

@@ -21,6 +21,9 @@
 #   titlebar   the launcher's own title bar: the icon, the whole title and a close box alone on
 #              it; a drag of the bar moves the window; a click on the close box ends the program
 #              as the window manager's close does
+#   box-titlebar a message box (the home page with no browser) has the same bar: the icon, its
+#              title and a close box alone on it across the box's width; a drag of the bar moves
+#              the box; its close box closes it and gives the keyboard back to the launcher
 set -uo pipefail
 DRIVER=$2
 GEOMETRY=${4:-}
@@ -213,9 +216,10 @@ wayland_pids() {
   done
 }
 
-# The launcher's title bar (LX LY: the launcher's place): across the whole width, the bar's
-# colour with the icon at its left end, the title in white and one close box of grey at its
-# right end; between the title and the close box, where other buttons would be, bar alone.
+# A title bar of our own at (LX, LY) on a window W pixels wide whose title ends before column
+# TITLE_END: across the whole width, the bar's colour with the icon at its left end, the title in
+# white and one close box of grey at its right end; between the title and the close box, where
+# other buttons would be, bar alone.
 BAR="0 0 128"
 FACE="192 192 192"
 # row_colours X Y W: "r g b" of each pixel of that row of the last screenshot, one a line.
@@ -225,27 +229,44 @@ row_colours() {
 }
 # runs COLOUR: how many runs of that colour the lines read on stdin hold.
 runs() { awk -v want="$1" '{ on = ($0 == want) } on && !was { n++ } { was = on } END { print n + 0 }'; }
+# title_bar_shown W TITLE_END
 title_bar_shown() {
-  local row white y
+  local w=$1 end=$2 row white y
   # One close box: one run of its face colour along a row above its cross, and that in the
   # bar's last 18 pixels.
-  row=$(row_colours "$LX" $((LY + 4)) 326)
+  row=$(row_colours "$LX" $((LY + 4)) "$w")
   SEEN="the bar's row 4: $(uniq -c <<<"$row" | tr -s ' \n' ' ')"
-  [ "$(runs "$FACE" <<<"$row")" -eq 1 ] && [ "$(head -n 308 <<<"$row" | runs "$FACE")" -eq 0 ] ||
+  [ "$(runs "$FACE" <<<"$row")" -eq 1 ] && [ "$(head -n $((w - 18)) <<<"$row" | runs "$FACE")" -eq 0 ] ||
     return 1
   # The title: white letters (smoothed into the bar at their edges) right of the icon.
-  white=$(sed -n "21,250p" <<<"$(row_colours "$LX" $((LY + 10)) 326)" |
-    awk '$1 >= 200 && $2 >= 200 && $3 >= 200' | wc -l)
-  ((white > 10)) || { SEEN="$white white pixels of title in the bar's middle row" && return 1; }
+  white=0
+  for ((y = LY + 7; y < LY + 14; y++)); do
+    white=$((white + $(sed -n "21,${end}p" <<<"$(row_colours "$LX" "$y" "$w")" |
+      awk '$1 >= 200 && $2 >= 200 && $3 >= 200' | wc -l)))
+  done
+  ((white > 20)) || { SEEN="$white white pixels of title in the bar's middle rows" && return 1; }
   # Bar colour alone from the title's end to the close box, in every row of the bar but its
   # first and last: no other button, and no letter cut off at its edge.
   for ((y = LY + 1; y < LY + 19; y++)); do
-    row=$(row_colours $((LX + 262)) "$y" 44)
+    row=$(row_colours $((LX + end)) "$y" $((w - 20 - end)))
     [ "$(sort -u <<<"$row")" = "$BAR" ] ||
       { SEEN="row $y right of the title: $(sort -u <<<"$row" | tr '\n' ';')" && return 1; }
   done
   # The close box's cross: black in its middle.
-  pixel_is $((LX + 316)) $((LY + 10)) 0 0 0 0 "the close box's cross"
+  pixel_is $((LX + w - 10)) $((LY + 10)) 0 0 0 0 "the close box's cross"
+}
+
+# drag_bar DX DY W H: a drag of the bar at (LX, LY) of the W x H window holding the keyboard
+# focus: the window manager moves the window as far as the pointer goes.
+drag_bar() {
+  send move $((LX + 100)) $((LY + 10))
+  send press
+  wait_for "$WAIT" "the window manager to take the pointer" eval \
+    'ask state state && grep -qx "grab taken" "$WORK/state"'
+  send move $((LX + 100 + $1)) $((LY + 10 + $2))
+  send release
+  LX=$((LX + $1)) LY=$((LY + $2))
+  wait_for "$WAIT" "the window moved by the drag" focus_is "^$3 $4 $LX $LY$"
 }
 
 alt_enter() {
@@ -255,7 +276,9 @@ alt_enter() {
 }
 
 case "$CASE" in
-  wayland-no-x | wayland-scaled | wayland-hidpi | wayland-titlebar) unset DISPLAY ;;
+  wayland-no-x | wayland-scaled | wayland-hidpi | wayland-titlebar | wayland-box-titlebar)
+    unset DISPLAY
+    ;;
   wayland-beside-x | wayland-sdl-x11) start_x ;;
   *) fail "unknown case" ;;
 esac
@@ -265,6 +288,13 @@ case "$CASE" in
   *) start_weston 640 480 ;;
 esac
 [ "$CASE" = wayland-sdl-x11 ] && export SDL_VIDEODRIVER=x11
+if [ "$CASE" = wayland-box-titlebar ]; then
+  # An xdg-open that finds no browser: the launcher's home page gives a message box.
+  mkdir -p "$WORK/bin"
+  printf '#!/bin/sh\nexit 3\n' >"$WORK/bin/xdg-open"
+  chmod +x "$WORK/bin/xdg-open"
+  export PATH="$WORK/bin:$PATH"
+fi
 "$PELK" >"$WORK/pelk.log" 2>&1 &
 FIRST=$!
 PIDS+=("$FIRST")
@@ -283,16 +313,8 @@ case "$CASE" in
     send place 50 50
     LX=50 LY=50
     wait_for "$WAIT" "the launcher at ($LX,$LY)" focus_is "^326 180 $LX $LY$"
-    wait_for "$WAIT" "the launcher's title bar" eval 'shot && title_bar_shown'
-    # A drag of the bar: the window manager moves the window as far as the pointer goes.
-    send move $((LX + 100)) $((LY + 10))
-    send press
-    wait_for "$WAIT" "the window manager to take the pointer" eval \
-      'ask state state && grep -qx "grab taken" "$WORK/state"'
-    send move $((LX + 140)) $((LY + 40))
-    send release
-    LX=$((LX + 40)) LY=$((LY + 30))
-    wait_for "$WAIT" "the launcher moved by the drag" focus_is "^326 180 $LX $LY$"
+    wait_for "$WAIT" "the launcher's title bar" eval 'shot && title_bar_shown 326 262'
+    drag_bar 40 30 326 180
     # The close box: a close, as the window manager's, ends the program with status 0 and
     # starts nothing.
     send move $((LX + 316)) $((LY + 10))
@@ -305,6 +327,29 @@ case "$CASE" in
     grep -q 'pelk: ending on' "$WORK/pelk.log" && fail "ended on a signal: $(cat "$WORK/pelk.log")"
     log passed
     exit 0
+    ;;
+  wayland-box-titlebar)
+    send place 0 0
+    wait_for "$WAIT" "the launcher at (0,0)" focus_is "^326 180 0 0$"
+    send move 250 72  # 홈 페 이 지, below the launcher's bar
+    ask state state
+    send click
+    wait_for "$WAIT_START" "the message box to take the keyboard" \
+      eval 'focus_is "^[0-9]+ [0-9]+ " && ! [[ "$FOCUS" =~ $LAUNCHER ]]'
+    read -r BW BH _ <<<"$FOCUS"
+    log "message box: $FOCUS"
+    ((BW <= 560 && BH <= 400)) || fail "a message box of $BW x $BH does not fit the drag below"
+    send place 20 50  # below the panel
+    LX=20 LY=50
+    wait_for "$WAIT" "the box at ($LX,$LY)" focus_is "^$BW $BH $LX $LY$"
+    wait_for "$WAIT" "the box's title bar" eval 'shot && title_bar_shown $BW 70'
+    drag_bar 40 30 "$BW" "$BH"
+    # Its close box closes it as the window manager's close would: the launcher has the keyboard
+    # again and the program goes on.
+    send move $((LX + BW - 10)) $((LY + 10))
+    send click
+    wait_for "$WAIT" "the launcher to take the keyboard back" focus_is "$LAUNCHER"
+    alive "$FIRST" || fail "the program ended with the box"
     ;;
   wayland-sdl-x11)
     send key $KEY_SPACE
