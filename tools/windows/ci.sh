@@ -74,9 +74,24 @@ suites() {
   WINEPREFIX=$PELK_WINEPREFIX wineserver -p >/dev/null 2>&1 </dev/null
   wine_server=$PELK_WINEPREFIX
   "$here/wine.sh" wineboot >/dev/null 2>&1 </dev/null  # Wine's services, with no pipe of ours
-  ctest --test-dir "$build" -j"$((jobs > 6 ? jobs : 6))" --timeout 300 --output-on-failure
+  # Wine's desktop (explorer.exe), which every window needs (SDL makes one for its controllers),
+  # is started by the first program that makes a window, inheriting its output, and ends as
+  # soon as no program is attached to it; a program started while it ends cannot make a window
+  # ("Invalid window handle"). A command prompt waiting on a pipe of ours stays attached for the
+  # whole run, and a program with none of our pipes (rundll32, which makes a hidden window)
+  # starts the desktop, which then stays.
+  mkfifo "$work/desktop-holder"
+  "$here/wine.sh" cmd.exe <"$work/desktop-holder" >/dev/null 2>&1 &
+  local holder=$! status=0
+  exec 8>"$work/desktop-holder"
+  "$here/wine.sh" rundll32.exe user32.dll,MessageBeep </dev/null >/dev/null 2>&1
+  ctest --test-dir "$build" -j"$((jobs > 6 ? jobs : 6))" --timeout 300 --output-on-failure ||
+    status=$?
+  exec 8>&-
   WINEPREFIX=$PELK_WINEPREFIX wineserver -k
   wine_server=""
+  wait "$holder" || :
+  return "$status"
 }
 # The end-to-end cases (and the packages made again and compared byte for byte, as one more
 # case), three at a time: each case has a screen and a Wine prefix of its own. All of them run;
