@@ -127,3 +127,48 @@ step() {
   total_wall=$(awk -v a="$total_wall" -v b="$wall" 'BEGIN { print a + b }')
   total_cpu=$(awk -v a="$total_cpu" -v b="$cpu" 'BEGIN { print a + b }')
 }
+
+# build_prefix KIND CACHE: the prefix of libraries KIND (windows, web) in the folder CACHE, named
+# by the hash of key_text; with print_prefix=1 only its name. A prefix is built (by build_all)
+# only where none is whole yet, one build at a time, and marked whole by its note
+# pelk-KIND-prefix.txt: what it was built from. Prints the prefix's folder last.
+build_prefix() {
+  local kind=$1 cache=$2 key
+  key=$(key_text | sha256sum | cut -c1-16)
+  prefix=$cache/$kind-$key
+  if [ "$print_prefix" -eq 1 ]; then
+    echo "$prefix"
+    exit 0
+  fi
+  mkdir -p "$cache"
+  exec 9>"$prefix.lock"
+  flock 9
+  local note=pelk-$kind-prefix.txt
+  if [ -f "$prefix/$note" ]; then
+    say "using the prefix already built: $prefix"
+    echo "$prefix"
+    exit 0
+  fi
+  work=$prefix.work
+  src=$work/src
+  logs=$prefix.logs
+  downloads=$cache/$kind-sources
+  total_wall=0
+  total_cpu=0
+  rm -rf "$prefix" "$work" "$logs"
+  mkdir -p "$work" "$logs"
+  say "building into $prefix with -j$jobs (logs: $logs)"
+  build_all
+  {
+    echo "# What this prefix was built from (tools/$kind/build-deps.sh)."
+    echo "# Debian source packages: name, version, SHA-256 of the .dsc"
+    cat "$work/sources.txt"
+    echo "# The key's text"
+    key_text
+  } >"$work/$note"
+  rm -rf "$work/build" "$src"
+  mv "$work/$note" "$prefix/"
+  rm -rf "$work"
+  say "done: $total_wall s wall, $total_cpu s CPU; $(du -sh "$prefix" | cut -f1) in $prefix"
+  echo "$prefix"
+}

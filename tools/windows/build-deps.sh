@@ -155,42 +155,4 @@ build_all() {
   step "runtime DLLs" install_runtime
 }
 
-cache=${PELK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pelk}
-key=$(key_text | sha256sum | cut -c1-16)
-prefix=$cache/windows-$key
-if [ $print_prefix -eq 1 ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-flock 9
-if [ -f "$prefix/pelk-windows-prefix.txt" ]; then
-  say "using the prefix already built: $prefix"
-  echo "$prefix"
-  exit 0
-fi
-
-work=$prefix.work
-src=$work/src
-logs=$prefix.logs
-downloads=$cache/windows-sources
-total_wall=0
-total_cpu=0
-rm -rf "$prefix" "$work" "$logs"
-mkdir -p "$work" "$logs"
-say "building into $prefix with -j$jobs (logs: $logs)"
-build_all
-{
-  echo "# What this prefix was built from (tools/windows/build-deps.sh)."
-  echo "# Debian source packages: name, version, SHA-256 of the .dsc"
-  cat "$work/sources.txt"
-  echo "# The key's text"
-  key_text
-} >"$work/pelk-windows-prefix.txt"
-rm -rf "$work/build" "$src"
-mv "$work/pelk-windows-prefix.txt" "$prefix/"
-rm -rf "$work"
-say "done: $total_wall s wall, $total_cpu s CPU; $(du -sh "$prefix" | cut -f1) in $prefix"
-echo "$prefix"
+build_prefix windows "${PELK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pelk}"
