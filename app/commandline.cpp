@@ -20,7 +20,8 @@ constexpr char kHelpStart[] =
 constexpr char kHelpEnd[] =
     "A recording is written when its game ends; the new copy of the program that the end\n"
     "starts records nothing. A recording holds at most 24 hours of a game (5184000 passes):\n"
-    "a longer game is recorded up to there, and a longer recording is refused.\n"
+    "a longer game is recorded up to there, and a longer recording is refused. A file whose\n"
+    "name begins with '-' is named after \"--\": pelk --record -- -game.rec.\n"
     "\n"
     "Exit status:\n"
     "  0  the program was ended from the launcher or the game, or after --help or --version\n"
@@ -48,10 +49,52 @@ QString firstUnknown(const QStringList& arguments, const QList<QCommandLineOptio
     const QString& a = arguments[i];
     if (a == QLatin1String("--")) break;
     if (!a.startsWith(QLatin1Char('-')) || a.size() == 1) continue;
-    const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1).section('=', 0, 0);
-    bool isKnown = false;
-    for (const QCommandLineOption& o : known) isKnown = isKnown || o.names().contains(name);
-    if (!isKnown) return a;
+    const auto knows = [&known](const QString& name) {
+      for (const QCommandLineOption& o : known) {
+        if (o.names().contains(name)) return true;
+      }
+      return false;
+    };
+    if (a.startsWith(QLatin1String("--"))) {
+      if (!knows(a.mid(2).section('=', 0, 0))) return a;
+      continue;
+    }
+    // After one dash, each letter is a short option of its own ("-hv"): "-record" is not
+    // --record but six letters, and unknown as a whole.
+    for (qsizetype c = 1; c < a.size(); ++c) {
+      if (!knows(a.mid(c, 1))) return a;
+    }
+  }
+  return {};
+}
+
+// The options that take a file, by the name typed before it.
+constexpr const char* kFileOptions[] = {"--record", "--play", "--timedemo"};
+
+// The arguments with every file given after its option checked: a file option takes the next
+// argument as its file unless that is an option (starts with '-'; "-" alone is a name), which
+// is refused rather than taken as a file's name. "--" before the file makes it a name whatever
+// it is ("--record -- --play" records into "--play"); what follows is arguments, not options.
+// Returns the refusal, or an empty string with `arguments` rewritten as the parser reads them.
+QString checkFiles(QStringList& arguments) {
+  for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == QLatin1String("--")) break;
+    bool takesFile = false;
+    for (const char* o : kFileOptions) takesFile = takesFile || a == QLatin1String(o);
+    if (!takesFile) continue;
+    const QString next = arguments[i + 1];
+    if (next == QLatin1String("--")) {
+      if (i + 2 >= arguments.size()) return QStringLiteral("%1 with no file").arg(a);
+      arguments[i] = a + QLatin1Char('=') + arguments[i + 2];
+      arguments.removeAt(i + 2);  // the "--" stays: the rest are arguments
+      break;
+    }
+    if (next.startsWith(QLatin1Char('-')) && next.size() > 1) {
+      return QStringLiteral("%1 takes a file, not the option '%2' (a file of that name: %1 -- %2)")
+          .arg(a, next);
+    }
+    ++i;  // the file
   }
   return {};
 }
@@ -112,11 +155,13 @@ Parsed parse(const QStringList& arguments) {
   parser.addOption(play);
   parser.addOption(timedemo);
 
-  if (!parser.parse(arguments)) {
+  QStringList checked = arguments;
+  if (const QString why = checkFiles(checked); !why.isEmpty()) return refusal(why);
+  if (!parser.parse(checked)) {
     const QList<QCommandLineOption> known{help, version, record, play, timedemo};
-    const QString unknown = firstUnknown(arguments, known);
+    const QString unknown = firstUnknown(checked, known);
     return refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
-                       ? badValue(arguments, known, parser.errorText())
+                       ? badValue(checked, known, parser.errorText())
                        : QStringLiteral("unknown option '%1'").arg(unknown));
   }
   if (!parser.positionalArguments().isEmpty()) {

@@ -82,6 +82,31 @@ class CommandLineTest : public QObject {
         refused("--record, --play and --timedemo take one file, once"));
     row("a recording and an argument", {"--play", "a", "b"}, Action::Refuse,
         refused("unexpected argument 'b'"));
+    // An option where a file belongs is refused, not taken as the file's name; after "--" the
+    // next argument is the file's name whatever it is, and the rest are arguments.
+    row("a long option spelt with one dash", {"-record", "x"}, Action::Refuse,
+        refused("unknown option '-record'"));
+    row("one dash, known letters first", {"-hvplay"}, Action::Refuse,
+        refused("unknown option '-hvplay'"));
+    row("an option after --record", {"--record", "--play"}, Action::Refuse,
+        refused("--record takes a file, not the option '--play' (a file of that name: --record "
+                "-- --play)"));
+    row("a short option after --play", {"--play", "-h"}, Action::Refuse,
+        refused("--play takes a file, not the option '-h' (a file of that name: --play -- -h)"));
+    row("an unknown option after --timedemo", {"--timedemo", "--x", "a"}, Action::Refuse,
+        refused("--timedemo takes a file, not the option '--x' (a file of that name: "
+                "--timedemo -- --x)"));
+    row("the second file option's value", {"--record", "a", "--play", "--help"}, Action::Refuse,
+        refused("--play takes a file, not the option '--help' (a file of that name: --play -- "
+                "--help)"));
+    row("a file named as an option, after --", {"--record", "--", "--play"}, Action::Record, {},
+        "--play");
+    row("after -- and its file, arguments", {"--record", "--", "-x", "--help"}, Action::Refuse,
+        refused("unexpected argument '--help'"));
+    row("-- with no file after it", {"--play", "--"}, Action::Refuse,
+        refused("--play with no file"));
+    row("a file named -", {"--record", "-"}, Action::Record, {}, "-");
+    row("a dash inside the value", {"--record=--play"}, Action::Record, {}, "--play");
   }
 
   void answers() {
@@ -120,8 +145,8 @@ class CommandLineTest : public QObject {
     row("lone bytes", {"--timedemo", "\xff\xfe\x80.rec"}, Action::Timedemo, "\xff\xfe\x80.rec");
     row("UTF-8 beside Latin-1", {"--record", "\xed\x95\x9c\xe9"}, Action::Record,
         "\xed\x95\x9c\xe9");
-    row("a value that looks like an option", {"--record", "--play\xe9"}, Action::Record,
-        "--play\xe9");
+    row("a name that looks like an option, after --", {"--record", "--", "--play\xe9"},
+        Action::Record, "--play\xe9");
     row("refused, with no name", {"--record", "caf\xe9", "b\xe9"}, Action::Refuse, "",
         QStringLiteral("pelk: unexpected argument 'b\uFFFD'; pelk --help lists the options\n"));
   }
