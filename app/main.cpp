@@ -54,11 +54,13 @@ int record(const std::string& file, int& argc, char** argv) {
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::Recorder recording(desktop, sink);
-  // The loss of the X connection ends the program at once from inside Xlib's handler, on the
-  // game's thread: the recording is written first.
+  // The loss of the display connection ends the program at once: on X11 from inside Xlib's
+  // handler, on the game's thread; on Wayland from Qt's event thread, after the one message it
+  // gives. The recording is written first.
   recording.afterGameWindow([&recording] {
     pelk::beforeDisplayLost(
         [&recording] { recording.stopFromOutside(pelk::GameEnd::LostDisplay); });
+    pelk::whenDisplayLost([&recording] { recording.stopFromOutside(pelk::GameEnd::LostDisplay); });
   });
   // A library that ends the program with exit() (the toolkit, when its display connection
   // breaks) passes here before the desktop's own handler ends it at once.
@@ -72,6 +74,7 @@ int record(const std::string& file, int& argc, char** argv) {
   const int status = launcher(*app, recording, &recording);
   pelk::beforeEndingAtOnce({});
   pelk::beforeDisplayLost({});
+  pelk::whenDisplayLost({});
   recorder = nullptr;
   return status != 0 ? status : pelk::exitStatus();
 }

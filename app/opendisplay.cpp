@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "desktop/application.h"
+#include "process/lifecycle.h"
+#include "replay/printable.h"
 
 namespace pelk {
 
@@ -20,7 +23,10 @@ struct Held {
   QString text;
 };
 std::mutex heldMutex;
-std::vector<Held> held;
+bool opening = false;          // guarded by heldMutex: the messages are held
+std::vector<Held> held;        // guarded by heldMutex
+std::function<void()> onLost;  // guarded by heldMutex
+QtMessageHandler before = nullptr;
 
 // What Qt says that is none of the player's business: started as root from a console, with no
 // XDG_RUNTIME_DIR, Qt notes on every start that it uses a folder of its own instead (and does).
@@ -28,24 +34,39 @@ bool qtNoise(QtMsgType type, const QString& text) {
   return type == QtWarningMsg && text.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set");
 }
 
-// The handler Qt had before the program's own, which writes every other message as Qt would.
-QtMessageHandler qtsOwn = nullptr;
-
-void quietened(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (!qtNoise(type, text) && qtsOwn != nullptr) qtsOwn(type, context, text);
+void cannotOpen(const std::string& why) {
+  std::fprintf(stderr, "pelk: cannot open a display: %s\n", printable(why).c_str());
+  std::fflush(stderr);
 }
 
-void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+// Every message of Qt's passes here, on whichever thread gives it.
+void watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  std::unique_lock lock(heldMutex);
+  if (type != QtFatalMsg && saysDisplayLost(text)) {
+    // The toolkit ends the program as soon as this returns.
+    if (opening) {
+      cannotOpen(whyLostWhileOpening(text.toStdString()));
+      return;
+    }
+    const std::function<void()> lost = onLost;
+    lock.unlock();
+    sayDisplayLost();
+    if (lost) lost();
+    return;
+  }
+  if (!opening) {
+    lock.unlock();
+    if (!qtNoise(type, text) && before != nullptr) before(type, context, text);
+    return;
+  }
   if (type == QtFatalMsg) {
     // Qt gives up when no platform plugin could open a display; its own text advises a
     // reinstall, which never helps. Say what is missing instead, and end as the program does
     // when it loses its display.
-    std::fprintf(stderr, "pelk: cannot open a display: %s\n", whyNoDisplay().c_str());
-    std::fflush(stderr);
+    cannotOpen(whyNoDisplay());
     std::_Exit(1);
   }
   if (qtNoise(type, text)) return;
-  const std::lock_guard lock(heldMutex);
   held.push_back({type, QByteArray(context.category ? context.category : "default"), text});
 }
 
@@ -71,17 +92,30 @@ void passOn(const Held& m) {
 }  // namespace
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
-  const QtMessageHandler previous = qInstallMessageHandler(holdOrEnd);
+  if (const std::string why = whyDisplayCannotWork(); !why.empty()) {
+    cannotOpen(why);
+    std::_Exit(1);
+  }
+  {
+    const std::lock_guard lock(heldMutex);
+    opening = true;
+  }
+  const QtMessageHandler previous = qInstallMessageHandler(watch);
+  if (previous != watch) before = previous;
   std::unique_ptr<QApplication> app = std::make_unique<Application>(argc, argv);
-  qtsOwn = previous;
-  qInstallMessageHandler(quietened);
   std::vector<Held> messages;
   {
     const std::lock_guard lock(heldMutex);
+    opening = false;
     messages.swap(held);
   }
   for (const Held& m : messages) passOn(m);
   return app;
+}
+
+void whenDisplayLost(std::function<void()> lost) {
+  const std::lock_guard lock(heldMutex);
+  onLost = std::move(lost);
 }
 
 }  // namespace pelk

@@ -1,9 +1,11 @@
 #pragma once
 // Opening the display that every window of the program needs.
+#include <functional>
 #include <memory>
 #include <string>
 
 class QApplication;
+class QString;
 
 namespace pelk {
 
@@ -15,8 +17,27 @@ namespace pelk {
 // `argc` must outlive the application, as QApplication requires.
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv);
 
+// Runs `lost` when the toolkit says that it lost its display connection and is about to end
+// the program at once, on whichever thread found it (Qt's Wayland plugin says so in one message
+// and ends the program from its event thread, with no exit handler run): the last moment to write
+// what must not be lost. Before it, one line on stderr says the connection was lost. Empty: only
+// the line.
+void whenDisplayLost(std::function<void()> lost);
+
 // Why no display could be opened, in a few words for the player (opendisplay_*.cpp: it depends
 // on the desktops of the system).
 std::string whyNoDisplay();
+
+// Why the one display there is to open cannot work, found before the toolkit tries it (which
+// would end the program with no word); empty where it may.
+std::string whyDisplayCannotWork();
+
+// The toolkit's message `text` says that it lost its display connection and ends the program
+// at once (opendisplay_*.cpp: the toolkit's messages there).
+bool saysDisplayLost(const QString& text);
+
+// Why the display that began to open failed, in a few words, when the toolkit lost the
+// connection while it opened it (`said`: its message).
+std::string whyLostWhileOpening(const std::string& said);
 
 }  // namespace pelk

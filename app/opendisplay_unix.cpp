@@ -1,9 +1,15 @@
 // Why no display opened, on a Unix desktop: an X server (DISPLAY) or a Wayland compositor
 // (WAYLAND_DISPLAY), reached through the Qt platform plugin for it.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
+#include <QString>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,7 +51,73 @@ bool waylandAnswers(const std::string& name) {
   return answers;
 }
 
+// How a Wayland connection answers its first request.
+enum class Answer { kAnswers, kFails, kSilent };
+
+// Asks whatever listens at WAYLAND_DISPLAY to answer a sync, as a compositor does at once; a
+// listener of another kind (an X server) closes the connection or breaks it. Waits at most
+// kWaitMs for the answer.
+Answer waylandReplies(const char* name) {
+  constexpr int kWaitMs = 5000;
+  wl_display* display = wl_display_connect(name);
+  if (display == nullptr) return Answer::kSilent;  // nothing listens: the toolkit says so
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display);
+  static const wl_callback_listener listener{
+      [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback_add_listener(sync, &listener, &done);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  Answer answer = Answer::kSilent;
+  for (;;) {
+    if (wl_display_dispatch_pending(display) < 0) {
+      answer = Answer::kFails;
+      break;
+    }
+    if (done) {
+      answer = Answer::kAnswers;
+      break;
+    }
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      answer = Answer::kFails;
+      break;
+    }
+    if (wl_display_prepare_read(display) != 0) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd p{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) {
+      wl_display_cancel_read(display);
+      continue;
+    }
+    if (ready <= 0) {
+      wl_display_cancel_read(display);
+      break;  // silent: the toolkit decides
+    }
+    if (wl_display_read_events(display) < 0) {
+      answer = Answer::kFails;
+      break;
+    }
+  }
+  wl_callback_destroy(sync);
+  wl_display_disconnect(display);
+  return answer;
+}
+
 }  // namespace
+
+std::string whyDisplayCannotWork() {
+  // Only a Wayland display is looked at, and only where no X server is named as well.
+  const std::string platform = variable("QT_QPA_PLATFORM");
+  if (!platform.empty() && platform.find("wayland") == std::string::npos) return {};
+  const std::string wayland = variable("WAYLAND_DISPLAY");
+  if (wayland.empty() || !variable("DISPLAY").empty()) return {};
+  if (waylandReplies(wayland.c_str()) != Answer::kFails) return {};
+  return "\"" + wayland +
+         "\" (WAYLAND_DISPLAY) answers, but not as a Wayland compositor; is that a compositor's "
+         "socket?";
+}
 
 std::string whyNoDisplay() {
   const std::string platform = variable("QT_QPA_PLATFORM");
@@ -71,6 +143,23 @@ std::string whyNoDisplay() {
                                    : "no Wayland compositor answers at \"" + wayland + "\"";
   }
   return why;
+}
+
+// Qt's Wayland plugin says one of these, then ends the program (_exit(1)), when the connection
+// to the compositor breaks or fails on a protocol error.
+bool saysDisplayLost(const QString& text) {
+  return text.startsWith(QLatin1String("The Wayland connection broke")) ||
+         text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+std::string whyLostWhileOpening(const std::string& said) {
+  const std::string wayland = variable("WAYLAND_DISPLAY");
+  if (wayland.empty()) return said;
+  // Whatever listens there answered, but not as a compositor does (an X server's socket, say),
+  // or the compositor went away as the launcher opened.
+  return "the Wayland connection to \"" + wayland +
+         "\" (WAYLAND_DISPLAY) failed as it opened; is a Wayland compositor listening there? (" +
+         said + ")";
 }
 
 }  // namespace pelk

@@ -11,8 +11,12 @@
 #   bad-x         DISPLAY names no X server
 #   stale-wayland WAYLAND_DISPLAY names no compositor, and there is no DISPLAY
 #   no-plugin     QT_QPA_PLATFORM names a platform plugin that does not exist
+#   hostile-wayland  WAYLAND_DISPLAY holds bytes that are not text and a terminal's escape
+#                 sequence: written escaped, as every other line
+#   x-as-wayland  WAYLAND_DISPLAY names an X server's socket (that server is started for it),
+#                 and there is no DISPLAY
 #
-# The last four: one line on stderr saying why, status 1; never Qt's abort.
+# Every case from no-display on: one line on stderr saying why, status 1; never Qt's abort.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh" "$1" "commandline-$2"
 
@@ -90,6 +94,21 @@ case "$CASE" in
   commandline-no-plugin)
     ENV=(QT_QPA_PLATFORM=pelk-no-such-plugin)
     refused_on_start "QT_QPA_PLATFORM naming no plugin" 'platform plugin "pelk-no-such-plugin"'
+    ;;
+  commandline-hostile-wayland)
+    mkdir -p "$WORK/xdg" && chmod 700 "$WORK/xdg"
+    ENV=(XDG_RUNTIME_DIR="$WORK/xdg" WAYLAND_DISPLAY=$'\xff\xfe\x1b[31m')
+    refused_on_start "WAYLAND_DISPLAY of bytes" 'at "\\xff\\xfe\\x1b\[31m"'
+    LC_ALL=C grep -q $'[\x80-\xff\x1b]' "$WORK/err" && fail "raw bytes on stderr: $ERR"
+    ;;
+  commandline-x-as-wayland)
+    start_x
+    mkdir -p "$WORK/xdg" && chmod 700 "$WORK/xdg"
+    socket=/tmp/.X11-unix/X${DISPLAY#:}
+    [ -S "$socket" ] || fail "no socket $socket of the X server on $DISPLAY"
+    ENV=(XDG_RUNTIME_DIR="$WORK/xdg" WAYLAND_DISPLAY="$socket")
+    refused_on_start "WAYLAND_DISPLAY naming an X server's socket" \
+      "\"$socket\" \\(WAYLAND_DISPLAY\\) answers, but not as a Wayland compositor"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -24,9 +24,15 @@
 #   box-titlebar a message box (the home page with no browser) has the same bar: the icon, its
 #              title and a close box alone on it across the box's width; a drag of the bar moves
 #              the box; its close box closes it and gives the keyboard back to the launcher
+#   lost-compositor  --record, and weston killed during the game: status 1, one line saying the
+#              display was lost, and a recording ended by the lost display that pelk-replay
+#              --verify agrees with
+#
+#   wayland.sh PELK_BINARY DRIVER_MODULE CASE PELK_GEOMETRY PELK_REPLAY
 set -uo pipefail
 DRIVER=$2
 GEOMETRY=${4:-}
+REPLAY=${5:-}
 . "$(dirname "$0")/lib.sh" "$1" "wayland-$3"
 
 # evdev key codes
@@ -276,7 +282,8 @@ alt_enter() {
 }
 
 case "$CASE" in
-  wayland-no-x | wayland-scaled | wayland-hidpi | wayland-titlebar | wayland-box-titlebar)
+  wayland-no-x | wayland-scaled | wayland-hidpi | wayland-titlebar | wayland-box-titlebar | \
+    wayland-lost-compositor)
     unset DISPLAY
     ;;
   wayland-beside-x | wayland-sdl-x11) start_x ;;
@@ -295,7 +302,13 @@ if [ "$CASE" = wayland-box-titlebar ]; then
   chmod +x "$WORK/bin/xdg-open"
   export PATH="$WORK/bin:$PATH"
 fi
-"$PELK" >"$WORK/pelk.log" 2>&1 &
+ARGS=()
+REC=$WORK/recordings/game.rec
+if [ "$CASE" = wayland-lost-compositor ]; then
+  mkdir -p "$WORK/recordings"
+  ARGS=(--record "$REC")
+fi
+"$PELK" "${ARGS[@]}" >"$WORK/pelk.log" 2>&1 &
 FIRST=$!
 PIDS+=("$FIRST")
 
@@ -350,6 +363,29 @@ case "$CASE" in
     send click
     wait_for "$WAIT" "the launcher to take the keyboard back" focus_is "$LAUNCHER"
     alive "$FIRST" || fail "the program ended with the box"
+    ;;
+  wayland-lost-compositor)
+    send key $KEY_SPACE
+    wait_for "$WAIT_START" "the game's first frame over the whole output" game_frame_shown
+    wait_for "$WAIT" "the shared-memory presenter's surface" presented 640 480 640 480 1
+    # Keys pressed and the pointer moved: a game with something in it to record.
+    prepare_pushups
+    kill -KILL "$WESTON"
+    wait_for "$WAIT" "the program to end with the compositor" gone "$FIRST"
+    wait "$FIRST"
+    status=$?
+    [ -s "$REC" ] || fail "no recording: $(ls -A "$WORK/recordings"); $(cat "$WORK/pelk.log")"
+    ((status == 1)) || fail "ended with status $status, want 1: $(cat "$WORK/pelk.log")"
+    grep -qx "pelk: lost the connection to the display" "$WORK/pelk.log" ||
+      fail "no line saying the display was lost: $(cat "$WORK/pelk.log")"
+    [ "$(ls -A "$WORK/recordings" | wc -l)" -eq 1 ] ||
+      fail "beside the recording: $(ls -A "$WORK/recordings")"
+    out=$("$REPLAY" --verify "$REC" 2>&1) || fail "pelk-replay --verify: $out"
+    [[ "$out" == "$REC: the replay agrees: "*" passes, lost-display, "* ]] ||
+      fail "verified as: $out"
+    log "$out"
+    log passed
+    exit 0
     ;;
   wayland-sdl-x11)
     send key $KEY_SPACE
