@@ -1,5 +1,6 @@
 #include "app/opendisplay.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageLogger>
 #include <cstdio>
@@ -103,6 +104,10 @@ std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
   const QtMessageHandler previous = qInstallMessageHandler(watch);
   if (previous != watch) before = previous;
   std::unique_ptr<QApplication> app = std::make_unique<Application>(argc, argv);
+  // Qt starts its accessibility bridge, a thread that needs descriptors of its own, with the
+  // first text a widget shows: the launcher's, or a message box's in the middle of a game that
+  // holds more by then. Started now, while they are free, it is there for every window.
+  QAccessible::isActive();
   std::vector<Held> messages;
   {
     const std::lock_guard lock(heldMutex);

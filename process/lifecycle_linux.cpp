@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -48,24 +49,27 @@ std::atomic<std::uint64_t> passes{0};
 bool reportOn = false;  // PELK_PASS_REPORT was set
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read inside a signal handler");
 
-// The last words (beforeEndingAtOnce): the handler that ends at once asks for them through one
-// pipe and waits for the answer on the other; their thread runs them in between.
+// The last words (beforeEndingAtOnce): the handler that ends at once asks for them by posting
+// a semaphore and waits for the flag their thread sets once they are said. Neither takes a
+// descriptor, so a program short of them records as well as any.
 std::mutex lastWordsMutex;
 std::function<void()> lastWords;  // guarded by lastWordsMutex
-int askLastWords[2] = {-1, -1};
-int lastWordsSaid[2] = {-1, -1};
+sem_t askLastWords;
+std::atomic<bool> lastWordsReady{false};  // the thread waits for the semaphore
+std::atomic<bool> lastWordsSaid{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
 void sayLastWords() {
   for (;;) {
-    unsigned char b = 0;
-    const ssize_t n = ::read(askLastWords[0], &b, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != 1) return;
+    if (::sem_wait(&askLastWords) != 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
     {
       const std::lock_guard lock(lastWordsMutex);
       if (lastWords) lastWords();
     }
-    [[maybe_unused]] const ssize_t w = ::write(lastWordsSaid[1], &b, 1);
+    lastWordsSaid.store(true);
   }
 }
 
@@ -79,16 +83,12 @@ std::int64_t nowMs() {
 // From inside a signal handler: has the last words said, waiting for them at most
 // kLastWordsSeconds. Only async-signal-safe calls.
 void awaitLastWords() {
-  if (askLastWords[1] < 0) return;
-  const unsigned char b = 1;
-  if (::write(askLastWords[1], &b, 1) != 1) return;
+  if (!lastWordsReady.load()) return;
+  lastWordsSaid.store(false);
+  if (::sem_post(&askLastWords) != 0) return;
   const std::int64_t deadline = nowMs() + std::int64_t{kLastWordsSeconds} * 1000;
-  for (;;) {
-    const std::int64_t left = deadline - nowMs();
-    if (left <= 0) return;
-    pollfd p{lastWordsSaid[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+  while (!lastWordsSaid.load() && nowMs() < deadline) {
+    ::poll(nullptr, 0, 2);  // 2 ms (poll, unlike the sleeps, may be called here)
   }
 }
 
@@ -264,9 +264,8 @@ void notePresenter(const char* name) {
 void beforeEndingAtOnce(std::function<void()> words) {
   static std::once_flag started;
   std::call_once(started, [] {
-    if (::pipe2(askLastWords, O_CLOEXEC) != 0 || ::pipe2(lastWordsSaid, O_CLOEXEC) != 0) {
-      std::perror("pelk: pipe2");
-      askLastWords[1] = -1;
+    if (::sem_init(&askLastWords, 0, 0) != 0) {
+      std::perror("pelk: sem_init");
       return;
     }
     // The thread takes no termination signal: the handler that waits for it runs elsewhere.
@@ -278,9 +277,9 @@ void beforeEndingAtOnce(std::function<void()> words) {
     pthread_sigmask(SIG_BLOCK, &blocked, &before);
     try {
       std::thread(sayLastWords).detach();
+      lastWordsReady.store(true);
     } catch (const std::system_error& e) {
       warn(std::string("no thread for the last words: ") + e.what());
-      askLastWords[1] = -1;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   });

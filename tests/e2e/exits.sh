@@ -3,6 +3,8 @@
 # processes are left (one new launcher, or none), no core, and the pointer visible afterwards.
 # Beside them, the pass report on SIGUSR1: with PELK_PASS_REPORT set the game tells its passes
 # and goes on (pass-report); without it SIGUSR1 ends the program as it always did (usr1-no-report).
+# With few descriptors (term-few-descriptors, and few-descriptors-options with --record and
+# --play) the end on SIGTERM is in order all the same.
 #
 #   exits.sh PELK_BINARY CASE PELK_XCHECK
 set -uo pipefail
@@ -17,11 +19,12 @@ declare -A WANT=(
   [term-play]="0 alone" [int-play]="0 alone" [hup-play]="0 alone"
   [term-box]="0 alone" [int-box]="0 alone" [hup-box]="0 alone"
   [x-killed]="1 alone" [wm-killed]="0 alone" [wm-quits]="0 alone"
-  [term-few-descriptors]="0 alone" [term-display-stopped]="143 alone"
+  [term-few-descriptors]="0 alone" [few-descriptors-options]="0 alone"
+  [term-display-stopped]="143 alone"
   [pass-report]="0 alone" [usr1-no-report]="$((128 + 10)) alone"
 )
 [ -n "${WANT[$CASE]:-}" ] || fail "unknown case"
-if [ "$CASE" = term-few-descriptors ] && [ "${PELK_SANITIZED:-0}" = 1 ]; then
+if [[ "$CASE" == *few-descriptors* ]] && [ "${PELK_SANITIZED:-0}" = 1 ]; then
   log "skipped: a sanitizer build needs free descriptors for its own checks"
   exit 77
 fi
@@ -82,6 +85,31 @@ if [ "$CASE" = term-few-descriptors ]; then
   # So few descriptors that the pictures cannot be opened: the box still paints, and the end
   # is in order.
   start_pelk_bare 11
+elif [ "$CASE" = few-descriptors-options ]; then
+  # As few with --record (its launcher) and --play (its game, or the box saying its pictures
+  # cannot be opened), at each limit from the one a plain start needs: the end is in order.
+  mkdir "$WORK/recordings"
+  for limit in 11 12 13; do
+    for option in --record --play; do
+      if [ "$option" = --record ]; then
+        start_pelk_bare "$limit" --record "$WORK/recordings/game.rec"
+      else
+        start_bare "$limit" --play "$(dirname "$0")/../tools/menu.rec"
+        wait_for "$WAIT_START" "the game or its picture box ($option at $limit)" \
+          eval 'box_shown || game_visible'
+      fi
+      kill -TERM "$FIRST"
+      wait_for "$WAIT" "the end on SIGTERM ($option at $limit)" gone "$FIRST"
+      wait "$FIRST"
+      status=$?
+      ((status == 0)) || fail "$option at $limit ended with status $status: $(cat "$WORK/pelk.log")"
+      grep -qx "pelk: ending on TERM" "$WORK/pelk.log" ||
+        fail "$option at $limit: no orderly end on SIGTERM: $(cat "$WORK/pelk.log")"
+      log "$option at $limit descriptors: launcher or game, an orderly end"
+    done
+  done
+  log passed
+  exit 0
 else
   start_pelk
 fi

@@ -218,7 +218,10 @@ start_pelk() {
 launcher_ready() {
   WID=$(xdotool search --all --onlyvisible --pid "$1" --name "Luncher" 2>/dev/null | head -n1)
   SEEN="no visible launcher window of process $1"
-  [ -n "$WID" ] || return 1
+  if [ -z "$WID" ]; then
+    alive "$1" || { SEEN="process $1 ended with no launcher"; return 2; }
+    return 1
+  fi
   local focus
   focus=$(xdotool getwindowfocus 2>/dev/null)
   SEEN="launcher $WID mapped, keyboard focus on ${focus:-none}"
@@ -481,17 +484,21 @@ expect_ended_alone() {
 }
 
 # --- Descriptors: a start with nothing inherited, and what a process holds ---
-# start_pelk_bare [LIMIT]: as start_pelk, but the program inherits no descriptor besides 0-2
-# (the harness may hold others) and, given LIMIT, may have at most LIMIT open.
+# start_pelk_bare [LIMIT [ARGUMENT...]]: as start_pelk, but the program inherits no descriptor
+# besides 0-2 (the harness may hold others) and, given LIMIT, may have at most LIMIT open.
 start_pelk_bare() {
+  start_bare "$@"
+  wait_launcher "$FIRST"
+}
+# start_bare [LIMIT [ARGUMENT...]]: the same start, waiting for nothing; FIRST is the process.
+start_bare() {
   python3 -c '
 import os, resource, sys
 os.closerange(3, 1 << 20)
 if sys.argv[2]:
     resource.setrlimit(resource.RLIMIT_NOFILE, (int(sys.argv[2]), int(sys.argv[2])))
-os.execv(sys.argv[1], sys.argv[1:2])' "$PELK" "${1:-}" >"$WORK/pelk.log" 2>&1 &
+os.execv(sys.argv[1], sys.argv[1:2] + sys.argv[3:])' "$PELK" "${1:-}" "${@:2}" >"$WORK/pelk.log" 2>&1 &
   FIRST=$!
-  wait_launcher "$FIRST"
 }
 # descriptors PID: what PID's open descriptors are, one a line, sorted, with the numbers of
 # sockets and pipes left out ("socket", "pipe", "anon_inode:[eventfd]", a file's path).
