@@ -103,7 +103,9 @@ std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
   }
   const QtMessageHandler previous = qInstallMessageHandler(watch);
   if (previous != watch) before = previous;
+  std::shared_ptr<void> serverHeld = holdDisplay();
   std::unique_ptr<QApplication> app = std::make_unique<Application>(argc, argv);
+  serverHeld.reset();
   // Qt starts its accessibility bridge, a thread that needs descriptors of its own, with the
   // first text a widget shows: the launcher's, or a message box's in the middle of a game that
   // holds more by then. Started now, while they are free, it is there for every window.

@@ -28,6 +28,12 @@ void whenDisplayLost(std::function<void()> lost);
 // on the desktops of the system).
 std::string whyNoDisplay();
 
+// A connection to the display server held while the toolkit opens its own (empty where none is
+// needed or none could be made): an X server whose last client has just gone (the copy of the
+// program before this one, at a relaunch) resets itself and drops the connections that come in
+// meanwhile; one that answers a connection held open does not reset until it closes.
+std::shared_ptr<void> holdDisplay();
+
 // Why the one display there is to open cannot work, found before the toolkit tries it (which
 // would end the program with no word); empty where it may.
 std::string whyDisplayCannotWork();

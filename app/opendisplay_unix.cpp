@@ -2,9 +2,11 @@
 // (WAYLAND_DISPLAY), reached through the Qt platform plugin for it.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <xcb/xcb.h>
 
 #include <QString>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/opendisplay.h"
 
@@ -49,6 +52,31 @@ bool waylandAnswers(const std::string& name) {
       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return answers;
+}
+
+// The X server's local socket for DISPLAY ":N" or ":N.S" exists: a server listens there, or
+// did. False for any other form of name (a host's), which is tried once only.
+bool localXSocket(const std::string& name) {
+  if (name.size() < 2 || name[0] != ':') return false;
+  const std::string number = name.substr(1, name.find('.') - 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  struct stat st {};
+  return ::stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A connection to the X server named `name` on which the server answered a request; nullptr
+// when it closed or refused it.
+xcb_connection_t* answeringX(const char* name) {
+  xcb_connection_t* c = xcb_connect(name, nullptr);
+  if (xcb_connection_has_error(c) == 0) {
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool answered = reply != nullptr;
+    std::free(reply);
+    if (answered && xcb_connection_has_error(c) == 0) return c;
+  }
+  xcb_disconnect(c);
+  return nullptr;
 }
 
 // How a Wayland connection answers its first request.
@@ -106,6 +134,27 @@ Answer waylandReplies(const char* name) {
 }
 
 }  // namespace
+
+std::shared_ptr<void> holdDisplay() {
+  // The toolkit opens X where QT_QPA_PLATFORM names no platform, or names xcb.
+  const std::string platform = variable("QT_QPA_PLATFORM");
+  if (!platform.empty() && platform.find("xcb") == std::string::npos) return {};
+  const std::string x = variable("DISPLAY");
+  if (x.empty()) return {};
+  // A server that resets answers again within moments; where nothing listens there is nothing
+  // to wait for.
+  constexpr auto kResetWait = std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + kResetWait;
+  const bool local = localXSocket(x);
+  for (;;) {
+    if (xcb_connection_t* c = answeringX(x.c_str())) {
+      return std::shared_ptr<void>(
+          c, [](void* held) { xcb_disconnect(static_cast<xcb_connection_t*>(held)); });
+    }
+    if (!local || std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 std::string whyDisplayCannotWork() {
   // Only a Wayland display is looked at, and only where no X server is named as well.

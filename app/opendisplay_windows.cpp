@@ -23,4 +23,8 @@ std::string whyDisplayCannotWork() {
   return {};
 }
 
+std::shared_ptr<void> holdDisplay() {
+  return {};
+}
+
 }  // namespace pelk
