@@ -8,6 +8,7 @@
 #include "app/commandline.h"
 #include "app/opendisplay.h"
 #include "app/recordfile.h"
+#include "desktop/application.h"
 #include "desktop/desktop.h"
 #include "game/game.h"
 #include "launcher/browser.h"
@@ -48,9 +49,11 @@ int record(const std::string& file, int& argc, char** argv) {
   pelk::RecordingFile sink(file);
   std::string error;
   if (!sink.open(error)) return refuse("cannot record into " + file + ": " + error);
-  pelk::FontSetup fonts;  // as for a game that is not recorded
+  pelk::setQtEnvironmentEarly();  // before the font configuration's thread
+  pelk::FontSetup fonts;          // as for a game that is not recorded
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   fonts.wait();
+  pelk::restoreQtEnvironment();
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::Recorder recording(desktop, sink);
@@ -127,9 +130,11 @@ int main(int argc, char** argv) {
   }
 
   // The font configuration is read beside the application object's start (fontsetup.h).
+  pelk::setQtEnvironmentEarly();  // before the font configuration's thread
   pelk::FontSetup fonts;
   const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
   fonts.wait();
+  pelk::restoreQtEnvironment();
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   return launcher(*app, desktop, nullptr);

@@ -31,13 +31,33 @@ class UndoWhenShown : public QObject {
   }
 };
 
+// What the program set, once.
+bool environmentSet = false;
+bool early = false;
+bool sharedMemoryOff = false;
+bool decorationsOff = false;
+
+void setQtEnvironment() {
+  if (std::exchange(environmentSet, true)) return;
+  if (std::getenv(kNoSharedMemory) == nullptr) sharedMemoryOff = qputenv(kNoSharedMemory, "1");
+  if (std::getenv(kNoDecorations) == nullptr) decorationsOff = qputenv(kNoDecorations, "1");
+}
+
 }  // namespace
 
+void setQtEnvironmentEarly() {
+  setQtEnvironment();
+  early = true;
+}
+
+void restoreQtEnvironment() {
+  // Programs started later (the browser) get the environment as it was.
+  if (std::exchange(sharedMemoryOff, false)) qunsetenv(kNoSharedMemory);
+}
+
 QtStart::QtStart() {
-  if (std::getenv(kNoSharedMemory) == nullptr) {
-    sharedMemoryOff_ = qputenv(kNoSharedMemory, "1");
-  }
-  if (std::getenv(kNoDecorations) == nullptr) decorationsOff_ = qputenv(kNoDecorations, "1");
+  setQtEnvironment();
+  decorationsOff_ = std::exchange(decorationsOff, false);
   namespace fs = std::filesystem;
   std::error_code ec;
   startedIn_ = fs::current_path(ec);
@@ -53,8 +73,7 @@ QtStart::QtStart() {
 }
 
 void QtStart::done() {
-  // Programs started later (the browser) get the environment as it was.
-  if (std::exchange(sharedMemoryOff_, false)) qunsetenv(kNoSharedMemory);
+  if (!early) restoreQtEnvironment();
   if (!std::exchange(moved_, false)) return;
   std::error_code ec;
   std::filesystem::current_path(startedIn_, ec);

@@ -6,6 +6,14 @@
 
 namespace pelk {
 
+// The variables of the environment QtStart sets, set now, before the program starts a thread
+// beside Qt's start (the font configuration's, which reads the environment: getenv is not safe
+// beside setenv and unsetenv); what Qt leaves out of the environment once it has started is then
+// taken out by restoreQtEnvironment, once that thread is done, instead of by the application
+// object.
+void setQtEnvironmentEarly();
+void restoreQtEnvironment();
+
 // What holds while Qt starts, and is undone once the application object is made:
 // - The current directory is the program's own folder (the root folder if the system does not
 //   say which that is). Qt looks for its plugins and its qt.conf in the program's folder, and
@@ -31,7 +39,6 @@ class QtStart {
  private:
   std::filesystem::path startedIn_;
   bool moved_ = false;
-  bool sharedMemoryOff_ = false;
 
  protected:
   bool decorationsOff_ = false;
