@@ -6,6 +6,11 @@
 # asked to, in every object and at the link.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Copies and fills as WebAssembly's own bulk memory instructions (every browser since 2021)
+# instead of a call out to JavaScript's copyWithin or a loop: the frame's composing is mostly
+# copies of rows.
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)
 add_subdirectory(platform)
 add_subdirectory(display)
 add_subdirectory(game)

@@ -2,9 +2,9 @@
 //   node bench.mjs PAGE REFERENCE [SECONDS [ROUNDS]]
 // PAGE and REFERENCE are the built folders (tools/web/build.sh --tests). Prints what the page
 // fetches (raw, gzip, brotli), navigation -> launcher shown and -> first game frame, and while
-// playing the CPU of chromium's renderer and GPU processes and the passes a second, for the
-// game and the reference alike, in turns, ROUNDS (default 3) times. Figures only: nothing is
-// asserted.
+// playing the CPU of chromium's renderer and GPU processes, the passes a second and the time
+// the page's own callbacks take a browser frame, for the game and the reference alike, in
+// turns, ROUNDS (default 3) times. Figures only: nothing is asserted.
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -50,17 +50,28 @@ async function measure(url, start) {
   const root = b.process().pid;
   const page = await b.newPage();
   await page.setViewport({ width: 1280, height: 960 });
+  // The time the page's own callbacks of each browser frame take (JavaScript and WebAssembly).
+  await page.evaluateOnNewDocument(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.pelkFrameTime = [0, 0];
+    window.requestAnimationFrame = (cb) => raf((t) => {
+      const a = performance.now();
+      cb(t);
+      pelkFrameTime[0] += performance.now() - a;
+      ++pelkFrameTime[1];
+    });
+  });
   const t = await start(page, url);
   await sleep(1000);  // past the start
   const c0 = { r: cpu(root, "renderer"), g: cpu(root, "gpu-process") };
-  const p0 = await page.evaluate(() => [Module._pelk_passes(), performance.now()]);
+  const p0 = await page.evaluate(() => [Module._pelk_passes(), performance.now(), ...pelkFrameTime]);
   await sleep(seconds * 1000);
-  const p1 = await page.evaluate(() => [Module._pelk_passes(), performance.now()]);
+  const p1 = await page.evaluate(() => [Module._pelk_passes(), performance.now(), ...pelkFrameTime]);
   const c1 = { r: cpu(root, "renderer"), g: cpu(root, "gpu-process") };
   await b.close();
   const wall = (p1[1] - p0[1]) / 1000;
   return { ...t, renderer: (c1.r - c0.r) / wall, gpu: (c1.g - c0.g) / wall,
-    rate: (p1[0] - p0[0]) / wall };
+    rate: (p1[0] - p0[0]) / wall, frame: (p1[2] - p0[2]) / (p1[3] - p0[3]) };
 }
 
 async function game(page, url) {
@@ -108,18 +119,19 @@ for (let round = 1; round <= rounds; ++round) {
   rows.push(["reference", round, await measure(ref.url, reference)]);
 }
 console.log(`playing ${seconds} s at 1280 x 960 each, ${rounds} rounds in turn:`);
-console.log("what       round  nav->launcher  nav->first frame  renderer CPU  GPU CPU  passes/s");
+console.log("what       round  nav->launcher  nav->first frame  renderer CPU  GPU CPU  passes/s  ms a frame");
 for (const [what, round, m] of rows) {
   const ms = (v) => (v === undefined ? "-" : `${v.toFixed(0)} ms`);
   console.log(`${what.padEnd(10)} ${String(round).padEnd(6)} ${ms(m.shown).padStart(13)}  ${ms(m.first).padStart(16)}  ` +
-    `${(m.renderer * 100).toFixed(1).padStart(10)} %  ${(m.gpu * 100).toFixed(1).padStart(5)} %  ${m.rate.toFixed(2).padStart(8)}`);
+    `${(m.renderer * 100).toFixed(1).padStart(10)} %  ${(m.gpu * 100).toFixed(1).padStart(5)} %  ${m.rate.toFixed(2).padStart(8)}  ` +
+    `${m.frame.toFixed(3).padStart(10)}`);
 }
 const median = (what, key) => {
   const v = rows.filter((r) => r[0] === what).map((r) => r[2][key]).sort((a, b) => a - b);
   return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
 };
-for (const key of ["renderer", "gpu"]) {
-  console.log(`${key} CPU, median of the game / median of the reference: ` +
+for (const [key, what] of [["renderer", "renderer CPU"], ["gpu", "gpu CPU"], ["frame", "ms a frame"]]) {
+  console.log(`${what}, median of the game / median of the reference: ` +
     `${(median("game", key) / median("reference", key)).toFixed(2)}`);
 }
 await site.close();
