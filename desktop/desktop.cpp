@@ -219,6 +219,12 @@ bool DesktopSystem::initSdl() {
   if (!p_->sdlTried) {
     p_->sdlTried = true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A click that gives the game window the focus is a click in the game all the same. SDL's
+    // X11 driver otherwise drops a button press it handles within 10 ms of the window's focus
+    // coming in, measured when it reads the two rather than when they happened: the focus that
+    // comes with the game window's mapping and a click on MENU made meanwhile are read together
+    // once SDL is done showing the window, and the click was lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // On a Wayland desktop the game window is a Wayland window, unless SDL_VIDEODRIVER says
     // otherwise (the variable outranks this hint); X11 remains the fallback.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

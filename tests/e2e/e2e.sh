@@ -76,6 +76,18 @@ case "$CASE" in
     xdotool mousemove 560 437 click 1
     expect_relaunched
     ;;
+  menu-first-click)
+    # A click on MENU as soon as the first frame shows, before the game window may have been
+    # given the focus: the one click starts a new copy. Five copies in turn, as the click and
+    # the focus need not come in the same order every time.
+    for ((i = 1; i <= 5; i++)); do
+      xdotool key space
+      wait_for "$WAIT_START" "the first frame of copy $i" frame_shown
+      xdotool mousemove 560 437 click 1
+      expect_relaunched
+      FIRST=$NEW
+    done
+    ;;
   escape)
     start_game
     hold Escape "the program to end" gone "$FIRST"
