@@ -24,21 +24,6 @@ launcher_mapped() {
   return 1
 }
 
-# A click on MENU, again until the game has taken one (a click that comes before the window has
-# the pointer does nothing); true once the process has ended, which takes a moment after the click
-# (the next copy is started and the display given back first).
-menu_taken() {
-  SEEN="process $FIRST still running after a click on MENU"
-  gone "$FIRST" && return 0
-  xdotool mousemove 550 430 mousemove 560 437 click 1
-  local t
-  for ((t = 0; t < 6; t++)); do
-    gone "$FIRST" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 # The launcher of the next copy is up: a visible launcher on this case's own screen of a process
 # other than FIRST (cheaper than looking through every pelk process's environment); sets NEW.
 next_launcher() {
@@ -72,7 +57,10 @@ case "$CASE" in
     for ((i = 1; i <= COUNT; i++)); do
       xdotool key space
       wait_for "$WAIT_START" "the game of copy $i" game_visible
-      wait_for "$WAIT_START" "copy $i to take the click on MENU" menu_taken
+      # One click, as soon as the window is mapped: the copy ends (once it has started the
+      # next and given the display back).
+      xdotool mousemove 560 437 click 1
+      wait_for "$WAIT_START" "copy $i to end after one click on MENU" gone "$FIRST"
       wait_for "$WAIT_START" "the launcher of copy $((i + 1))" next_launcher
       wait_launcher "$NEW"
       FIRST=$NEW
