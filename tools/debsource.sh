@@ -3,8 +3,29 @@
 # Shared by the scripts that build libraries from Debian's own source packages
 # (tools/windows/build-deps.sh, tools/web/build-deps.sh): the deb-src entry, fetching and
 # unpacking the pinned packages, and running each step with its own log and times.
-# The script that sources this sets: pins ("name version folder" lines), work, src, downloads,
-# logs, total_wall, total_cpu, and defines say and die.
+# The script that sources this calls build_options with its own arguments, sets pins ("name
+# version folder" lines) and defines key_text and build_all; build_prefix sets work, src,
+# downloads, logs, total_wall and total_cpu and runs build_all.
+
+# build_options KIND "$@": the options of a library build (-j N, --print-prefix, --help) into
+# jobs and print_prefix, and its messages, say and die, marked with KIND (windows, web).
+build_options() {
+  build_kind=$1
+  shift
+  jobs=$(nproc)
+  print_prefix=0
+  while [ $# -gt 0 ]; do
+    case $1 in
+      -j) jobs=$2; shift 2 ;;
+      -j*) jobs=${1#-j}; shift ;;
+      --print-prefix) print_prefix=1; shift ;;
+      -h | --help) sed -n '2,/^set -euo/{/^set/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+      *) echo "build-deps.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+    esac
+  done
+}
+say() { echo "pelk $build_kind: $*" >&2; }
+die() { say "error: $*"; exit 1; }
 
 # The deb-src entry for bookworm main: the URI and keyring of the first enabled entry of this
 # machine's apt sources for the suite bookworm (deb822 .sources files first, then the one-line

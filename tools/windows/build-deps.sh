@@ -20,20 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../packages.sh"
 . "$here/../debsource.sh"
 
-jobs=$(nproc)
-print_prefix=0
-while [ $# -gt 0 ]; do
-  case $1 in
-    -j) jobs=$2; shift 2 ;;
-    -j*) jobs=${1#-j}; shift ;;
-    --print-prefix) print_prefix=1; shift ;;
-    -h | --help) sed -n '2,/^set -euo/{/^set/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
-    *) echo "build-deps.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
-  esac
-done
-
-say() { echo "pelk windows: $*" >&2; }
-die() { say "error: $*"; exit 1; }
+build_options windows "$@"
 
 # Debian source package, the upstream version it must have, the folder name of the build.
 # Any other version is refused.
