@@ -36,20 +36,26 @@ next_launcher() {
   return 1
 }
 
+# launcher_then_term WHAT [DISPLAY]: the program started anew (on DISPLAY, by default the case's
+# own) shows its launcher, then ends in order on SIGTERM with status 0.
+launcher_then_term() {
+  DISPLAY=${2:-$DISPLAY} "$PELK" >"$WORK/pelk.log" 2>&1 &
+  FIRST=$!
+  wait_for "$WAIT_START" "the launcher of $1" launcher_mapped "$FIRST"
+  kill -TERM "$FIRST"
+  wait_for "$WAIT" "$1 to end on SIGTERM" gone "$FIRST"
+  wait "$FIRST"
+  local status=$?
+  ((status == 0)) || fail "$1 ended with status $status: $(cat "$WORK/pelk.log")"
+}
+
 start_x
 case "$CASE" in
   starts-back-to-back)
     # The window manager goes: from now on the program is the server's only lasting client.
     kill "$WM" && wait_gone "$WM" "$WAIT" || fail "the window manager did not end"
     for ((i = 1; i <= COUNT; i++)); do
-      "$PELK" >"$WORK/pelk.log" 2>&1 &
-      FIRST=$!
-      wait_for "$WAIT_START" "the launcher of start $i" launcher_mapped "$FIRST"
-      kill -TERM "$FIRST"
-      wait_for "$WAIT" "start $i to end on SIGTERM" gone "$FIRST"
-      wait "$FIRST"
-      status=$?
-      ((status == 0)) || fail "start $i ended with status $status: $(cat "$WORK/pelk.log")"
+      launcher_then_term "start $i"
     done
     ;;
   starts-menu)
@@ -84,14 +90,7 @@ case "$CASE" in
       PROXY=$!
       PIDS+=("$PROXY")
       wait_for "$WAIT" "the proxy's socket" test -S "$SOCKET"
-      DISPLAY=:$n "$PELK" >"$WORK/pelk.log" 2>&1 &
-      FIRST=$!
-      wait_for "$WAIT_START" "the launcher after $drops connections dropped" launcher_mapped "$FIRST"
-      kill -TERM "$FIRST"
-      wait_for "$WAIT" "the end on SIGTERM" gone "$FIRST"
-      wait "$FIRST"
-      status=$?
-      ((status == 0)) || fail "ended with status $status: $(cat "$WORK/pelk.log")"
+      launcher_then_term "the start after $drops connections dropped" ":$n"
       kill "$PROXY"
       wait "$PROXY" 2>/dev/null
     done
