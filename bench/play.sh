@@ -144,19 +144,6 @@ gl_mapped() {
   echo "$gl"
 }
 
-# passes_now: asks the program for its pass count; PASSES once it has answered.
-reports() { grep -c '^pelk: passes ' "$WORK/program.log"; }
-answered() {
-  SEEN="$(reports) reports"
-  (($(reports) > ASKED))
-}
-passes_now() {
-  ASKED=$(reports)
-  kill -USR1 "$PID"
-  wait_for "$WAIT" "the program's pass report" answered
-  PASSES=$(sed -n 's/^pelk: passes \([0-9]*\)$/\1/p' "$WORK/program.log" | tail -n 1)
-}
-
 # measure DISPLAY PROGRAM: one run; FIGURES is "cpu% server% passes/s VmHWM gl".
 measure() {
   open_game "$1" "$2"

@@ -64,18 +64,6 @@ trap 'cleanup_wine; cleanup' EXIT
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
-# The Linux program's pass count, asked with SIGUSR1: PASSES.
-reports() { grep -c '^pelk: passes ' "$WORK/program.log"; }
-answered() {
-  SEEN="$(reports) reports"
-  (($(reports) > ASKED))
-}
-linux_passes() {
-  ASKED=$(reports)
-  kill -USR1 "$PID"
-  wait_for "$WAIT" "the program's pass report" answered
-  PASSES=$(sed -n 's/^pelk: passes \([0-9]*\)$/\1/p' "$WORK/program.log" | tail -n 1)
-}
 # The Windows program's last report line: PASSES and AT (seconds).
 wine_passes() {
   read -r PASSES AT <<<"$(tr -d '\r' <"$WORK/passes.txt" |
@@ -114,14 +102,14 @@ measure() {
   c0=$(cpu_ticks "$PID")
   s0=$(cpu_ticks "$server")
   [ -n "$wineserver" ] && w0=$(cpu_ticks "$wineserver")
-  if [ "$1" = linux ]; then linux_passes; else wine_passes; fi
+  if [ "$1" = linux ]; then passes_now; else wine_passes; fi
   n0=$PASSES a0=${AT:-0}
   sleep "$PLAY"
   t1=$(now_ms)
   c1=$(cpu_ticks "$PID")
   s1=$(cpu_ticks "$server")
   [ -n "$wineserver" ] && w1=$(cpu_ticks "$wineserver")
-  if [ "$1" = linux ]; then linux_passes; else wine_passes; fi
+  if [ "$1" = linux ]; then passes_now; else wine_passes; fi
   n1=$PASSES a1=${AT:-0}
   hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$PID/status")
   if [ "$1" = linux ]; then

@@ -514,6 +514,21 @@ descriptors_are() {
   [ "$got" = "$2" ]
 }
 
+# passes_now: asks the program PID, started with PELK_PASS_REPORT=1 and its standard error in
+# $WORK/program.log, for its pass count (SIGUSR1); PASSES once it has answered (the benchmarks).
+reports() { grep -c '^pelk: passes ' "$WORK/program.log"; }
+answered() {
+  SEEN="$(reports) reports"
+  (($(reports) > ASKED))
+}
+passes_now() {
+  ASKED=$(reports)
+  kill -USR1 "$PID"
+  wait_for "$WAIT" "the program's pass report" answered
+  # shellcheck disable=SC2034 # PASSES is for the scripts that source this file
+  PASSES=$(sed -n 's/^pelk: passes \([0-9]*\)$/\1/p' "$WORK/program.log" | tail -n 1)
+}
+
 # Where the game puts its frame on the screen, for a script that sets GEOMETRY (pelk-geometry, the
 # game's own arithmetic): the game window's place, the frame's letterbox in it, and the screen
 # pixels that show a frame pixel.
