@@ -14,7 +14,8 @@
 #   the program in order, with status 0. console: started from a console, Ctrl+C pressed in it
 #   ends the program in order, with status 0, in the launcher and in a game. commandline:
 #   --version and --help print on the streams the program is handed, with status 0, the help
-#   speaking of Windows and of no other system, and an unknown option is refused with status 2.
+#   speaking of Windows and of no other system, and naming the oldest Windows it runs on (Windows
+#   10 version 1703), and an unknown option is refused with status 2.
 #   record: a game with a push-up recorded (--record) under a name that is not ASCII, in a
 #   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
@@ -43,9 +44,11 @@
 # --installer wizard: the installer's wizard, on the screen: a folder whose name has spaces and
 #   Korean letters typed on its folder page, Install, and Finish with "Run pelk" ticked starts
 #   the copy installed there, which shows its launcher and a game.
-# --installer old-windows: on Windows 8.1 the installer refuses, silently (/S) with a status that
-#   is not 0, and on the screen with one sentence, saying which Windows the game needs; it
-#   leaves the listing as it was.
+# --installer old-windows: on Windows 8.1 and on Windows 10 version 1607 (build 14393) the
+#   installer refuses, silently (/S) with a status that is not 0, and on the screen with one
+#   sentence, the same on both, saying which Windows the game needs; it leaves the listing as it
+#   was. On Windows 10 version 1703 (build 15063) and on Wine's Windows 10 (build 18362) it
+#   installs silently, and the uninstaller removes the installation again.
 # After play and wizard, the uninstaller (/S) removes every file, every folder the installation
 #   made and its Start menu entry: the listing is the one before again, and the registry keys of the
 #   installation are gone.
@@ -462,6 +465,9 @@ case "${CASE#wine-}" in
     # It speaks of Windows, and of no other system's desktop.
     ! grep -Eiq "x11|wayland|linux|qt6-" <<<"$help" && grep -q "Windows 10" <<<"$help" ||
       fail "--help speaks of another system: $help"
+    # and of the oldest Windows the game runs on, the one the installer requires
+    grep -q "Windows 10 from version 1703 on" <<<"$help" ||
+      fail "--help does not name the oldest Windows (Windows 10 version 1703): $help"
     "$WINE" "$PELK" --no-such-option >"$WORK/out" 2>"$WORK/err"
     rc=$?
     [ "$rc" -eq 2 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && [ ! -s "$WORK/out" ] ||
@@ -567,31 +573,66 @@ case "${CASE#wine-}" in
     keep launcher
     ;;
   installed-old-windows)
-    # On a Windows older than the game runs on (8.1) the installer refuses, silently with a
-    # status that says so, and otherwise with one sentence in a message box; it writes nothing.
-    "$WINE" winecfg /v win81 >/dev/null 2>&1 </dev/null || fail "winecfg could not make it Windows 8.1"
-    (cd "$downloads" && "$WINE" "${package##*/}" /S) && fail "the installer ran on Windows 8.1"
-    [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
-    (cd "$downloads" && exec "$WINE" "${package##*/}") >"$WORK/pelk.log" 2>&1 &
-    SETUP=$!
-    wait_for "$WAIT_START" "the installer's message box" wizard_shown
-    # A message box, not the wizard: a small window with the red stop sign before its sentence
-    # (which a screenshot shows; Wine's message box copies nothing).
-    refusal() {
+    # The installer on each Windows of the table: "refuses" on one older than the game runs on
+    # (silently with a status that says so, otherwise with one sentence in a message box, the
+    # same on each, naming the oldest Windows; it writes nothing), "installs" from Windows 10
+    # version 1703 (build 15063) on. A Windows 10 build is its number in the registry, which
+    # Wine reports to programs as their Windows' (winecfg's Windows 10 is build 18362).
+    sentence=""
+    for row in "10 installs" "10.15063 installs" "10.14393 refuses" "8.1 refuses"; do
+      windows=${row% *}
+      case $windows in
+        8.1) want="6.3.9600" ;;
+        10) want="10.0.18362" ;;
+        *) want="10.0.${windows#10.}" ;;
+      esac
+      "$WINE" winecfg /v "$([ "$windows" = 8.1 ] && echo win81 || echo win10)" >/dev/null 2>&1 </dev/null ||
+        fail "winecfg could not make it Windows $windows"
+      if [ "$windows" != "${windows#10.}" ]; then
+        for value in CurrentBuild CurrentBuildNumber; do
+          "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v "$value" \
+            /d "${windows#10.}" /f >/dev/null 2>&1 </dev/null || fail "cannot set $value to ${windows#10.}"
+        done
+      fi
+      seen=$("$WINE" cmd /c ver 2>/dev/null </dev/null | tr -d '\r' | grep -o '[0-9][0-9.]*' | tail -n 1)
+      [ "$seen" = "$want" ] || fail "Windows $windows: the programs see Windows $seen, not $want"
+      log "Windows $seen: the installer ${row#* }"
+      if [ "${row#* }" = installs ]; then
+        install_silently
+        uninstall
+        listing >"$WORK/before"  # (with the uninstaller's copy of itself left in Temp)
+        continue
+      fi
+      (cd "$downloads" && "$WINE" "${package##*/}" /S) && fail "the installer ran on Windows $seen"
+      [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
+      # (Wine's trace of its message boxes names each one's text; the message box copies nothing)
+      (cd "$downloads" && WINEDEBUG=-all,+msgbox exec "$WINE" "${package##*/}") >"$WORK/setup.log" 2>&1 &
+      SETUP=$!
+      wait_for "$WAIT_START" "the installer's message box" wizard_shown
+      # A message box, not the wizard: a small window with the red stop sign before its sentence
+      # (which a screenshot shows).
+      refusal() {
+        shot
+        local red
+        red=$("$CONVERT" "$WORK/shot.png" -crop "60x${HEIGHT}+$LX+$LY" +repage -depth 8 txt:- |
+          awk -F'[(),]' 'NR > 1 && $3 > 180 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }')
+        SEEN="the installer's window is ${WIDTH}x$HEIGHT, with $red red pixels at its left"
+        ((HEIGHT < 200 && red >= 100))
+      }
+      wait_for "$WAIT" "the installer's message box" refusal
       shot
-      local red
-      red=$("$CONVERT" "$WORK/shot.png" -crop "60x${HEIGHT}+$LX+$LY" +repage -depth 8 txt:- |
-        awk -F'[(),]' 'NR > 1 && $3 > 180 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }')
-      SEEN="the installer's window is ${WIDTH}x$HEIGHT, with $red red pixels at its left"
-      ((HEIGHT < 200 && red >= 100))
-    }
-    wait_for "$WAIT" "the installer's message box" refusal
-    shot
-    keep refusal
-    xdotool key Return
-    wait_for "$WAIT" "the installer to end" gone "$SETUP"
-    wait "$SETUP" && fail "the installer ended with status 0 on Windows 8.1"
-    [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
+      keep "refusal-$windows"
+      xdotool key Return
+      wait_for "$WAIT" "the installer to end" gone "$SETUP"
+      wait "$SETUP" && fail "the installer ended with status 0 on Windows $seen"
+      [ -z "$(changed "$WORK/before")" ] || fail "the refused installer wrote: $(changed "$WORK/before")"
+      texts=$(sed -n 's/.*MSGBOX_OnInit L"\(.*\)"\r*$/\1/p' "$WORK/setup.log")
+      [ "$(wc -l <<<"$texts")" -eq 1 ] && [[ $texts =~ ^[^.]*Windows\ 10\ version\ 1703[^.]*\.$ ]] ||
+        fail "on Windows $seen the installer said, in its message boxes: ${texts:-nothing}"
+      [ -z "$sentence" ] || [ "$texts" = "$sentence" ] ||
+        fail "on Windows $seen the installer said \"$texts\", before \"$sentence\""
+      sentence=$texts
+    done
     ;;
   large-screen)
     report=$WORK/passes.txt

@@ -16,8 +16,8 @@
 #    from, the command line, a recorded game, a Windows without a Korean font, a game on a large
 #    screen, the command line in a console window's prompt), the zip's folder as a player unpacks
 #    it, the installer's copy installed silently and the one its wizard installs, and the
-#    installer on an older Windows; meanwhile both packages are made again and compared byte for
-#    byte.
+#    installer on Windows older than the game runs on and on the oldest it runs on; meanwhile
+#    both packages are made again and compared byte for byte.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
