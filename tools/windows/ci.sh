@@ -8,8 +8,9 @@
 # 2. pelk and its unit and headless tests cross-built in build/windows (Release, -Werror);
 # 3. those suites run under Wine (ctest, the test programs through wine.sh, in a fresh Wine
 #    prefix);
-# 4. the portable zip and the installer in build/windows/packages, and what their files import
-#    from Windows checked against the oldest Windows the game runs on (imports.sh);
+# 4. the portable zip and the installer in build/windows/packages, what their files import
+#    from Windows checked against the oldest Windows the game runs on (imports.sh), and every
+#    section of those files on a page of its file (alignment.sh);
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
 #    (they mostly wait on Wine and on the screen), each in a copy of a fresh Wine prefix: the
 #    build's own program (a game, the end of the session, Ctrl+C in the console it was started
@@ -146,10 +147,23 @@ imports() {
   fi
 }
 
+# Every section of the packaged files starts on a page of its file (alignment.sh), so that Wine
+# maps it from the file; and the check does refuse a DLL as the linker made it.
+alignment() {
+  "$here/alignment.sh" "$(echo "$work"/imports/pelk-*)"
+  mkdir "$work/unaligned"
+  cp "$prefix/bin/SDL2.dll" "$work/unaligned/"
+  if "$here/alignment.sh" "$work/unaligned" 2>/dev/null; then
+    say "alignment.sh passes a DLL whose sections are not on pages of its file"
+    return 1
+  fi
+}
+
 step "configure the Windows build" configure
 step "build" cmake --build "$build" -j"$jobs"
 step "unit and headless suites under Wine" suites
 step "packages" "$here/package.sh" "$build" "$packages"
 step "the packaged files' imports from Windows" imports
+step "the packaged files' sections on pages of their files" alignment
 step "end to end under Wine, and the packages made again" e2e
 say "all passed; packages: $(cd "$packages" && ls -l | awk 'NR > 1 {print $NF " (" $5 " bytes)"}' | tr '\n' ' ')"

@@ -33,8 +33,11 @@ mkdir -p "$dir"
 # The program, its Qt plugins (the Windows platform, the native widget style, the launcher's
 # JPEG pictures and its icon), and every DLL they need that the libraries' prefix holds, and
 # theirs in turn; the system's own DLLs are Windows'. All of them without their symbols and
-# debugging sections, which a player has no use for.
-ship() { x86_64-w64-mingw32-strip --strip-unneeded -o "$2" "$1"; }
+# debugging sections, which a player has no use for, and with each section starting on a page
+# of the file, as it does in memory: Wine then maps the sections from the file and holds only
+# the pages that are used, where from the linkers' 512-byte alignment it reads every byte of
+# every image into memory of the game's own.
+ship() { x86_64-w64-mingw32-objcopy --strip-unneeded --file-alignment 4096 "$1" "$2"; }
 ship "$build/pelk.exe" "$dir/pelk.exe"
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll
   imageformats/qico.dll)
