@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -436,10 +437,17 @@ void Opener::homePageNotOpened() {
   sys().messageBox(kMessage);
 }
 
-void Opener::paintEvent(QPaintEvent*) {
-  // Unscaled from the top-left corner; the window shows only part of the picture.
+void Opener::paintEvent(QPaintEvent* event) {
+  // Unscaled from the top-left corner; the window shows only part of the picture. Drawn one
+  // rectangle of the region to paint at a time: inside one rectangle the picture is copied as it
+  // is, where clipped to a region of several (a control shown or hidden) it would go through
+  // the painter's general blending, which splits a large area among threads of Qt's pool that
+  // it starts for it (about 1 MB each under Wine) and that then wait half a minute for more.
   QPainter p(this);
-  p.drawPixmap(0, clientTop_, background_);
+  for (const QRect& r : event->region()) {
+    p.setClipRect(r);
+    p.drawPixmap(0, clientTop_, background_);
+  }
 }
 
 namespace {

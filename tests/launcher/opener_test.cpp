@@ -11,10 +11,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegion>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -156,6 +160,47 @@ class OpenerTest : public QObject {
       QVERIFY2(qAbs(got.red() - want.red()) <= 2 && qAbs(got.green() - want.green()) <= 2 &&
                    qAbs(got.blue() - want.blue()) <= 2,
                qPrintable(QString("(%1,%2)").arg(p.x()).arg(p.y())));
+    }
+  }
+
+  // A paint of a region of several rectangles of the background picture (a control shown or
+  // hidden over it) draws it all on the window's own thread, as the whole window's paint does:
+  // Qt's pool, whose one thread a task holds here until the paint is over, is not waited on; and
+  // the region shows what the whole window shows there. (The region is the picture's two sides
+  // beside the title, every row of the window, where no control lies.)
+  void paintOfARegionStaysOnItsThread() {
+    const QRect title = w("Image1")->geometry();
+    const QRegion region =
+        QRegion(0, 0, title.left(), opener_->height()) +
+        QRegion(title.right() + 1, 0, opener_->width() - title.right() - 1, opener_->height());
+    QVERIFY(region.rectCount() > 1);
+    for (const QRect& r : region) {
+      for (QPoint p : {r.topLeft(), r.bottomRight(), r.center()}) {
+        QVERIFY2(opener_->childAt(p) == nullptr,
+                 qPrintable(QString("(%1,%2)").arg(p.x()).arg(p.y())));
+      }
+    }
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore paintOver;
+    std::atomic<bool> waitedOn{false};
+    pool->start([&] { waitedOn = !paintOver.tryAcquire(1, 30000); });
+    opener_->repaint(region);
+    paintOver.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    QVERIFY2(!waitedOn, "the paint waited on Qt's thread pool");
+
+    const QImage whole = opener_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage part(opener_->size(), QImage::Format_RGB32);
+    part.fill(QColor(255, 0, 255));
+    opener_->render(&part, QPoint(), region);
+    for (int y = 0; y < part.height(); ++y) {
+      for (int x = 0; x < part.width(); ++x) {
+        const QRgb want = region.contains(QPoint(x, y)) ? whole.pixel(x, y) : qRgb(255, 0, 255);
+        QVERIFY2(part.pixel(x, y) == want, qPrintable(QString("(%1,%2)").arg(x).arg(y)));
+      }
     }
   }
 
