@@ -1,6 +1,7 @@
 #pragma once
-// The system's font configuration, read beside the start of the application object, and what
-// to install where it has no Korean font.
+// The system's font configuration, read beside the start of the application object, what to
+// install where it has no Korean font, and how the launcher's bold texts are drawn.
+#include <QFont>
 #include <thread>
 
 namespace pelk {
@@ -25,5 +26,9 @@ class FontSetup {
 // What to install where no font has the launcher's Korean letters: the end of the warning
 // (fontsetup_*.cpp: the packages of the system, or its own fonts).
 const char* koreanFontAdvice();
+
+// The style strategy of the launcher's bold texts where no face with a bold of its own has their
+// letters, so that the regular face that the system thickens comes out bold.
+QFont::StyleStrategy thickenedBoldStrategy();
 
 }  // namespace pelk

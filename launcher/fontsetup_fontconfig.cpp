@@ -28,4 +28,9 @@ const char* koreanFontAdvice() {
   return "install fonts-nanum and fonts-baekmuk";
 }
 
+// Qt thickens a regular face itself, however the texts are smoothed.
+QFont::StyleStrategy thickenedBoldStrategy() {
+  return QFont::PreferDefault;
+}
+
 }  // namespace pelk

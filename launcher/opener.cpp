@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -44,12 +45,23 @@ constexpr QRect twips(int left, int top, int width, int height) {
 
 // The layout's "굴림" texts. Gulim has no bold face here, and a bold synthesised from it
 // smears the Hangul strokes at these sizes, so bold texts take a Korean face with a real bold
-// at the same size.
+// at the same size. Where the system has none of them, a regular face is thickened, drawn so
+// that the thickening shows (thickenedBoldStrategy). (NanumGothic's bold weighs 600 on Windows.)
+bool boldKoreanFaceFound() {
+  for (const QString& family : Opener::boldKoreanFamilies()) {
+    for (const QString& style : QFontDatabase::styles(family)) {
+      if (QFontDatabase::weight(family, style) >= QFont::DemiBold) return true;
+    }
+  }
+  return false;
+}
+
 QFont gulim(int points, bool bold) {
   QFont font(QStringLiteral("굴림"), points);
   if (bold) {
     font.setFamilies(Opener::boldKoreanFamilies());
     font.setBold(true);
+    if (!boldKoreanFaceFound()) font.setStyleStrategy(thickenedBoldStrategy());
   }
   return font;
 }

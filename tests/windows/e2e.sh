@@ -3,7 +3,7 @@
 # checked as tests/e2e does on Linux (tests/e2e/lib.sh):
 #
 #   tests/windows/e2e.sh PELK_EXE play|session-end|console|commandline|record|no-korean-font|
-#                                 large-screen|prompt
+#                                 no-bold-face|large-screen|prompt
 #   tests/windows/e2e.sh --zip ZIP play
 #   tests/windows/e2e.sh --installer SETUP_EXE play|wizard|old-windows
 #
@@ -20,7 +20,8 @@
 #   folder whose name is not ASCII either, and ended by Escape, with status 0, leaves the
 #   recording alone in its folder; --timedemo plays every pass of it and says so, with status 0.
 #   no-korean-font: on a Windows without a Korean font, the launcher's warning names Windows'
-#   own fonts to add, and no other system's packages.
+#   own fonts to add, and no other system's packages. no-bold-face: where the only Korean face
+#   has no bold (Baekmuk Gulim), the launcher's bold captions still come out bold.
 # large-screen: on a 1280 x 1024 screen, with the pointer away from the middle (evilwm puts a
 #   window that names no place of its own by the pointer): the launcher opens centred, its bold
 #   captions bold; the game shows its frames with the CPU presenter where the host has no GPU
@@ -277,6 +278,20 @@ if [ "${CASE#wine-}" = no-korean-font ]; then
 </fontconfig>
 EOF
   export FONTCONFIG_FILE=$WORK/no-korean-fonts.conf
+  unset PELK_WINE_TEMPLATE
+fi
+if [ "${CASE#wine-}" = no-bold-face ]; then
+  # Korean fonts without a bold: Baekmuk's alone (and DejaVu), told to Wine as above.
+  bold_less_fonts=(/usr/share/fonts/truetype/baekmuk /usr/share/fonts/truetype/dejavu)
+  {
+    echo '<?xml version="1.0"?>'
+    echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
+    echo '<fontconfig>'
+    printf '  <dir>%s</dir>\n' "${bold_less_fonts[@]}"
+    echo "  <cachedir>$WORK/fontconfig-cache</cachedir>"
+    echo '</fontconfig>'
+  } >"$WORK/bold-less-fonts.conf"
+  export FONTCONFIG_FILE=$WORK/bold-less-fonts.conf
   unset PELK_WINE_TEMPLATE
 fi
 # launcher_centred: the launcher just opened ($WID) comes to the middle of the screen (the
@@ -571,6 +586,23 @@ case "${CASE#wine-}" in
       fail "the warning speaks of another system: $warning"
     shot
     keep launcher
+    ;;
+  no-bold-face)
+    # The fonts Wine took from the machine are those folders' alone.
+    external=$("$WINE" reg query 'HKCU\Software\Wine\Fonts\External Fonts' 2>/dev/null | tr -d '\r')
+    grep -q 'baekmuk\\gulim\.ttf$' <<<"$external" || fail "Wine has no Baekmuk Gulim: $external"
+    others=$(grep 'REG_SZ' <<<"$external" | grep -Eiv '(baekmuk|dejavu)\\[^\\]+$')
+    [ -z "$others" ] || fail "Wine has fonts from elsewhere: $others"
+    start_wine_pelk
+    wait_for "$WAIT" "the launcher's Korean texts" korean_drawn
+    keep launcher
+    # The bold captions come out bold in Baekmuk Gulim, thickened: TIME SPEED at 9 points with
+    # 155 dark pixels of 1785 here, drawn regular 118; 게 임 시 작 at 12 points 319 of 2425,
+    # regular 261.
+    time_dark=$(dark_pixels 105 17 24 16)
+    start_dark=$(dark_pixels 97 25 208 16)
+    ((time_dark >= 138 && start_dark >= 290)) ||
+      fail "bold captions drawn regular: TIME SPEED $time_dark, 게 임 시 작 $start_dark dark pixels"
     ;;
   installed-old-windows)
     # The installer on each Windows of the table: "refuses" on one older than the game runs on

@@ -14,11 +14,11 @@
 # 5. the end-to-end cases under Wine, Xvfb and evilwm (tests/windows/e2e.sh), three at a time
 #    (they mostly wait on Wine and on the screen), each in a copy of a fresh Wine prefix: the
 #    build's own program (a game, the end of the session, Ctrl+C in the console it was started
-#    from, the command line, a recorded game, a Windows without a Korean font, a game on a large
-#    screen, the command line in a console window's prompt), the zip's folder as a player unpacks
-#    it, the installer's copy installed silently and the one its wizard installs, and the
-#    installer on Windows older than the game runs on and on the oldest it runs on; meanwhile
-#    both packages are made again and compared byte for byte.
+#    from, the command line, a recorded game, a Windows without a Korean font, one whose Korean
+#    face has no bold, a game on a large screen, the command line in a console window's prompt),
+#    the zip's folder as a player unpacks it, the installer's copy installed silently and the one
+#    its wizard installs, and the installer on Windows older than the game runs on and on the
+#    oldest it runs on; meanwhile both packages are made again and compared byte for byte.
 # Each step says how long it took; the first failure ends the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -115,8 +115,8 @@ e2e_case() {
 }
 e2e() {
   local at_once=3 running=0 failed=0 name
-  for name in again play session-end console commandline record no-korean-font large-screen prompt \
-    zip installer wizard old-windows; do
+  for name in again play session-end console commandline record no-korean-font no-bold-face \
+    large-screen prompt zip installer wizard old-windows; do
     if [ "$running" -ge "$at_once" ]; then
       wait -n || failed=$((failed + 1))
       running=$((running - 1))
