@@ -53,12 +53,16 @@ class GpuPresenter : public FramePresenter {
       fail("SetDisplayMode", err);
     }
     retrace_ = retraceAt60(w, renderer_);
+    SDL_GetWindowSizeInPixels(w, &toldW_, &toldH_);  // the size the renderer was made for
+    SDL_AddEventWatch(&GpuPresenter::watch, this);
+    watching_ = true;
   }
   ~GpuPresenter() override { shutdown(); }
 
   void present(const std::uint16_t* pixels, int pitch) override {
     SDL_Window* w = liveWindow();
     if (w == nullptr) fail("Flip: the game window is gone");
+    keepRendererToWindowSize(w);
     // The frame in the output's letterbox at its scale, as each output pixel shows the frame
     // pixel under its centre: the viewport is the letterbox, scaled from frame pixels.
     int outW = 0, outH = 0;
@@ -94,6 +98,44 @@ class GpuPresenter : public FramePresenter {
     return isSoftwareGlName(reinterpret_cast<const char*>(getString(kGlRenderer)));
   }
 
+  // The renderer sizes what it draws into (a swap chain's buffers, the window's surface) to the
+  // window only when a size change of the window is reported to it. SDL reports none where the
+  // system's report comes during some of its own calls (a change of the window's borders, as
+  // Alt+Enter makes) or names the size SDL already has, and the window system, not the game,
+  // decides when a window takes its size. Unreported, the renderer goes on drawing the frame
+  // laid out for the size before into buffers of that size, shown in the window's corner or cut
+  // by it, for as long as the window keeps its size. So each frame reads the window's size in
+  // pixels as the system has it, and where it is not the one the renderer was last told of,
+  // tells the renderer before it draws.
+  void keepRendererToWindowSize(SDL_Window* w) {
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(w, &pw, &ph);
+    if (pw == toldW_ && ph == toldH_) return;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId_;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    SDL_GetWindowSize(w, &e.window.data1, &e.window.data2);
+    // Every watch sees it as it is pushed, SDL's renderer's and this presenter's (which notes the
+    // size), whether the event then finds room in the queue or not.
+    SDL_PushEvent(&e);
+    toldW_ = pw;
+    toldH_ = ph;
+  }
+
+  // Notes the window's size in pixels at each size change reported for it, as the renderer
+  // sizes its buffers to the window on each.
+  static int SDLCALL watch(void* self, SDL_Event* e) {
+    auto* p = static_cast<GpuPresenter*>(self);
+    if (e->type == SDL_WINDOWEVENT && e->window.windowID == p->windowId_ &&
+        e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      if (SDL_Window* w = SDL_GetWindowFromID(p->windowId_)) {
+        SDL_GetWindowSizeInPixels(w, &p->toldW_, &p->toldH_);
+      }
+    }
+    return 0;
+  }
+
   SDL_Window* liveWindow() const {
     if (windowId_ == 0) return nullptr;
     SDL_Window* w = SDL_GetWindowFromID(windowId_);
@@ -103,6 +145,8 @@ class GpuPresenter : public FramePresenter {
   }
 
   void shutdown() {
+    if (watching_) SDL_DelEventWatch(&GpuPresenter::watch, this);
+    watching_ = false;
     if (windowId_ == 0) return;
     if (SDL_Window* w = liveWindow()) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -119,6 +163,8 @@ class GpuPresenter : public FramePresenter {
   SDL_Texture* texture_ = nullptr;
   bool retrace_ = false;
   bool first_ = true;
+  bool watching_ = false;
+  int toldW_ = 0, toldH_ = 0;  // the window's size in pixels the renderer was last told of
 };
 
 }  // namespace
