@@ -87,8 +87,9 @@ class PresenterResize : public ::testing::Test {
   void SetUp() override {
     SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // The GPU presenter as SDL's software renderer, whatever GL the machine has: it draws into
-    // the window surface the test reads.
+    // the window surface the test reads, SDL's own memory (no texture behind it, and no GL).
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   }
   void TearDown() override {
