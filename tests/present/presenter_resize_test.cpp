@@ -1,9 +1,9 @@
 // The presenters keep the frame in the letterbox of the window's size when the window changes
 // size without SDL reporting it: on SDL's offscreen video, whose window surface the test reads.
-// The window system decides when a window takes its new size, and a toggle between full screen
-// and a window can leave the change that mattered unreported (another came in the same order,
-// or SDL took it for one it had); a presenter that waits for the report draws the frame laid out
-// for the size before, at the old size, in the corner of the new one.
+// SDL reports no change where the system's report comes during some of its own calls (a change
+// of the window's borders, as Alt+Enter makes) or names the size SDL already has; a presenter
+// that waits for the report draws the frame laid out for the size before, at the old size, in
+// the corner of the new one.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
