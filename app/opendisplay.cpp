@@ -93,6 +93,10 @@ void passOn(const Held& m) {
 }  // namespace
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv) {
+  // A server that resets itself (its last client gone, as when the game starts a new copy of
+  // itself) closes the connections that come in meanwhile, and a write to one must not end the
+  // program before it can try again.
+  ignoreBrokenPipes();
   if (const std::string why = whyDisplayCannotWork(); !why.empty()) {
     cannotOpen(why);
     std::_Exit(1);

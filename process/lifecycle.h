@@ -16,6 +16,14 @@ namespace pelk {
 // down inside the dead connection.
 void installLifecycle();
 
+// From here on a write to a connection whose other end has gone (a display server that closed
+// it as it reset itself, or that was killed) fails with EPIPE for the library that wrote to
+// report, instead of ending the program with no word by SIGPIPE. The program does it before it
+// first connects to the display; installLifecycle does it too. (A relaunched copy, and every
+// other program started, starts with every signal at its default.) Nothing on Windows, which
+// has no such signal.
+void ignoreBrokenPipes();
+
 // Counts one pass of the frame loop (the event pump does, at the top of each pass), for the pass
 // report, which benchmarks count passes with. It is on with PELK_PASS_REPORT set in the
 // environment when installLifecycle runs:

@@ -188,6 +188,13 @@ void endBySignal(int sig) {
 
 }  // namespace
 
+void ignoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 void installLifecycle() {
   // SDL would turn these signals into quit events that only the game's pump reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -225,12 +232,8 @@ void installLifecycle() {
   sa.sa_handler = onSignal;
   for (int sig : kSignals) sigaction(sig, &sa, nullptr);
   // A write to a display server that has just gone fails with EPIPE, and the toolkit that wrote
-  // says the connection is lost, as a read would have; by default SIGPIPE would end the program
-  // there with no word. (A relaunched copy starts with every signal at its default.)
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  // says the connection is lost, as a read would have.
+  ignoreBrokenPipes();
   const char* report = std::getenv("PELK_PASS_REPORT");
   reportOn = report != nullptr && *report != 0;
   if (reportOn) {

@@ -133,6 +133,8 @@ void openPassReport() {
 
 }  // namespace
 
+void ignoreBrokenPipes() {}
+
 void installLifecycle() {
   // SDL would turn Ctrl+C into a quit event that only the game's pump reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -11,7 +11,9 @@
 #                 click on MENU in its game, and the next copy's launcher
 #   reset-at-connect  a start on an X server that drops the first connections it takes, as one
 #                 that resets itself drops those that come in meanwhile (xreset_proxy.py stands
-#                 before the real server): one, then three dropped; COUNT is not used
+#                 before the real server): one, three, then thirty dropped (the more drops, the
+#                 likelier that a connection is closed before the program writes its first
+#                 request to it); COUNT is not used
 set -uo pipefail
 COUNT=$3
 . "$(dirname "$0")/lib.sh" "$1" "starts-$2"
@@ -20,8 +22,12 @@ COUNT=$3
 launcher_mapped() {
   SEEN="no visible launcher window of process $1"
   xdotool search --all --onlyvisible --pid "$1" --name "Luncher" >/dev/null 2>&1 && return 0
-  alive "$1" || { SEEN="process $1 ended with no launcher: $(cat "$WORK/pelk.log")"; return 2; }
-  return 1
+  alive "$1" && return 1
+  wait "$1"
+  local status=$?
+  ((status > 128)) && status="$status (killed by SIG$(kill -l $((status - 128))))"
+  SEEN="process $1 ended with no launcher, status $status: $(cat "$WORK/pelk.log")"
+  return 2
 }
 
 # The launcher of the next copy is up: a visible launcher on this case's own screen of a process
@@ -84,7 +90,7 @@ case "$CASE" in
     ((n < 300)) || fail "no free display number"
     SOCKET=/tmp/.X11-unix/X$n
     trap 'rm -f "$LOCK" "$SOCKET"; cleanup' EXIT
-    for drops in 1 3; do
+    for drops in 1 3 30; do
       rm -f "$SOCKET"
       "$(dirname "$0")/xreset_proxy.py" "$SOCKET" "/tmp/.X11-unix/X${DISPLAY#:}" "$drops" &
       PROXY=$!
