@@ -313,6 +313,16 @@ dark_pixels() {
     -depth 8 txt:- | awk -F'[(),]' 'NR > 1 && $3 + 0 < 100 { n++ } END { print n + 0 }'
 }
 
+# captions_bold TIME START: the last screenshot's bold captions have at least TIME dark pixels in
+# TIME SPEED and START in 게 임 시 작.
+captions_bold() {
+  local time_dark start_dark
+  time_dark=$(dark_pixels 105 17 24 16)
+  start_dark=$(dark_pixels 97 25 208 16)
+  ((time_dark >= $1 && start_dark >= $2)) ||
+    fail "bold captions drawn regular: TIME SPEED $time_dark, 게 임 시 작 $start_dark dark pixels"
+}
+
 # frame_at S X0 Y0: the screen shows the game's frame at S screen pixels a frame pixel from
 # (X0, Y0): the COUNT gauge's outline, the COUNT bar and the TIME bar's foot where they are, and
 # black above the frame where it does not reach the screen's top.
@@ -599,10 +609,7 @@ case "${CASE#wine-}" in
     # The bold captions come out bold in Baekmuk Gulim, thickened: TIME SPEED at 9 points with
     # 155 dark pixels of 1785 here, drawn regular 118; 게 임 시 작 at 12 points 319 of 2425,
     # regular 261.
-    time_dark=$(dark_pixels 105 17 24 16)
-    start_dark=$(dark_pixels 97 25 208 16)
-    ((time_dark >= 138 && start_dark >= 290)) ||
-      fail "bold captions drawn regular: TIME SPEED $time_dark, 게 임 시 작 $start_dark dark pixels"
+    captions_bold 138 290
     ;;
   installed-old-windows)
     # The installer on each Windows of the table: "refuses" on one older than the game runs on
@@ -681,10 +688,7 @@ case "${CASE#wine-}" in
     # Bold captions: NanumGothic's bold, which Wine draws with about twice the dark pixels of
     # its regular (TIME SPEED at 9 points: 159 of 1785 here, regular 81; 게 임 시 작 at 12
     # points: 279 of 2425, regular 188).
-    time_dark=$(dark_pixels 105 17 24 16)
-    start_dark=$(dark_pixels 97 25 208 16)
-    ((time_dark >= 120 && start_dark >= 235)) ||
-      fail "bold captions drawn regular: TIME SPEED $time_dark, 게 임 시 작 $start_dark dark pixels"
+    captions_bold 120 235
     xdotool key space
     wait_for "$WAIT_START" "the game window" game_visible
     presenter_reported() {
