@@ -8,8 +8,15 @@ namespace {
 
 using Kind = ScriptCommand::Kind;
 
+// (Built up in place: GCC 12 warns falsely of overlapping copies for "\"" + std::string(line)
+// in an optimised build.)
 std::string quoted(std::string_view line) {
-  return "\"" + std::string(line) + "\"";
+  std::string q;
+  q.reserve(line.size() + 2);
+  q += '"';
+  q += line;
+  q += '"';
+  return q;
 }
 
 }  // namespace
