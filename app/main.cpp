@@ -32,6 +32,17 @@ int refuse(const std::string& line) {
   return 2;
 }
 
+// The display opened for the launcher, with the font configuration read beside the application
+// object's start (fontsetup.h).
+std::unique_ptr<QApplication> openForLauncher(int& argc, char** argv) {
+  pelk::setQtEnvironmentEarly();  // before the font configuration's thread
+  pelk::FontSetup fonts;
+  std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
+  fonts.wait();
+  pelk::restoreQtEnvironment();
+  return app;
+}
+
 // The launcher, and the game it opens; `system` is what the game sees.
 int launcher(QApplication& app, pelk::System& system, pelk::Recorder* recording) {
   pelk::setSystem(&system);
@@ -49,11 +60,8 @@ int record(const std::string& file, int& argc, char** argv) {
   pelk::RecordingFile sink(file);
   std::string error;
   if (!sink.open(error)) return refuse("cannot record into " + file + ": " + error);
-  pelk::setQtEnvironmentEarly();  // before the font configuration's thread
-  pelk::FontSetup fonts;          // as for a game that is not recorded
-  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
-  fonts.wait();
-  pelk::restoreQtEnvironment();
+  // As for a game that is not recorded.
+  const std::unique_ptr<QApplication> app = openForLauncher(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   pelk::Recorder recording(desktop, sink);
@@ -129,12 +137,7 @@ int main(int argc, char** argv) {
       return pelk::answer(command);
   }
 
-  // The font configuration is read beside the application object's start (fontsetup.h).
-  pelk::setQtEnvironmentEarly();  // before the font configuration's thread
-  pelk::FontSetup fonts;
-  const std::unique_ptr<QApplication> app = pelk::openDisplay(argc, argv);
-  fonts.wait();
-  pelk::restoreQtEnvironment();
+  const std::unique_ptr<QApplication> app = openForLauncher(argc, argv);
   pelk::installLifecycle();
   pelk::DesktopSystem desktop;
   return launcher(*app, desktop, nullptr);
