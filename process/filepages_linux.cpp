@@ -40,8 +40,9 @@ std::string_view word(std::string_view& line) {
   return w;
 }
 
-bool parseNumber(std::string_view text, std::uintptr_t& out, int base) {
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+// A whole hexadecimal number.
+bool parseHex(std::string_view text, std::uintptr_t& out) {
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out, 16);
   return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
 }
 
@@ -53,8 +54,8 @@ bool parseHeader(std::string_view line, Mapping& m) {
   const std::string_view inode = word(line);
   const auto dash = range.find('-');
   if (inode.empty() || dash == std::string_view::npos || perms.size() != 4) return false;
-  if (!parseNumber(range.substr(0, dash), m.start, 16) ||
-      !parseNumber(range.substr(dash + 1), m.end, 16) || m.end <= m.start) {
+  if (!parseHex(range.substr(0, dash), m.start) || !parseHex(range.substr(dash + 1), m.end) ||
+      m.end <= m.start) {
     return false;
   }
   const auto from = line.find_first_not_of(' ');
