@@ -42,6 +42,14 @@ Parsed refusal(QString why) {
           {}};
 }
 
+// The option of `known` that has the name (without its dashes); nullptr where none has.
+const QCommandLineOption* optionNamed(const QList<QCommandLineOption>& known, const QString& name) {
+  for (const QCommandLineOption& o : known) {
+    if (o.names().contains(name)) return &o;
+  }
+  return nullptr;
+}
+
 // The first argument as typed that names an option the parser does not know (Qt's own message
 // gives the names without their dashes, and one letter at a time).
 QString firstUnknown(const QStringList& arguments, const QList<QCommandLineOption>& known) {
@@ -49,40 +57,32 @@ QString firstUnknown(const QStringList& arguments, const QList<QCommandLineOptio
     const QString& a = arguments[i];
     if (a == QLatin1String("--")) break;
     if (!a.startsWith(QLatin1Char('-')) || a.size() == 1) continue;
-    const auto knows = [&known](const QString& name) {
-      for (const QCommandLineOption& o : known) {
-        if (o.names().contains(name)) return true;
-      }
-      return false;
-    };
     if (a.startsWith(QLatin1String("--"))) {
-      if (!knows(a.mid(2).section('=', 0, 0))) return a;
+      if (optionNamed(known, a.mid(2).section('=', 0, 0)) == nullptr) return a;
       continue;
     }
     // After one dash, each letter is a short option of its own ("-hv"): "-record" is not
     // --record but six letters, and unknown as a whole.
     for (qsizetype c = 1; c < a.size(); ++c) {
-      if (!knows(a.mid(c, 1))) return a;
+      if (optionNamed(known, a.mid(c, 1)) == nullptr) return a;
     }
   }
   return {};
 }
 
-// The options that take a file, by the name typed before it.
-constexpr const char* kFileOptions[] = {"--record", "--play", "--timedemo"};
-
-// The arguments with every file given after its option checked: a file option takes the next
-// argument as its file unless that is an option (starts with '-'; "-" alone is a name), which
-// is refused rather than taken as a file's name. "--" before the file makes it a name whatever
-// it is ("--record -- --play" records into "--play"); what follows is arguments, not options.
-// Returns the refusal, or an empty string with `arguments` rewritten as the parser reads them.
-QString checkFiles(QStringList& arguments) {
+// The arguments with every file given after its option checked: a file option (one of `known`
+// that takes a value, typed as "--NAME") takes the next argument as its file unless that is an
+// option (starts with '-'; "-" alone is a name), which is refused rather than taken as a file's
+// name. "--" before the file makes it a name whatever it is ("--record -- --play" records into
+// "--play"); what follows is arguments, not options. Returns the refusal, or an empty string with
+// `arguments` rewritten as the parser reads them.
+QString checkFiles(QStringList& arguments, const QList<QCommandLineOption>& known) {
   for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
     const QString& a = arguments[i];
     if (a == QLatin1String("--")) break;
-    bool takesFile = false;
-    for (const char* o : kFileOptions) takesFile = takesFile || a == QLatin1String(o);
-    if (!takesFile) continue;
+    if (!a.startsWith(QLatin1String("--"))) continue;
+    const QCommandLineOption* o = optionNamed(known, a.mid(2));
+    if (o == nullptr || o->valueName().isEmpty()) continue;
     const QString next = arguments[i + 1];
     if (next == QLatin1String("--")) {
       if (i + 2 >= arguments.size()) return QStringLiteral("%1 with no file").arg(a);
@@ -109,15 +109,14 @@ QString badValue(const QStringList& arguments, const QList<QCommandLineOption>& 
     if (a == QLatin1String("--")) break;
     if (!a.startsWith(QLatin1String("--"))) continue;
     const QString name = a.mid(2).section('=', 0, 0);
-    for (const QCommandLineOption& o : known) {
-      if (!o.names().contains(name)) continue;
-      const bool takesValue = !o.valueName().isEmpty();
-      if (!takesValue && a.contains(QLatin1Char('='))) {
-        return QStringLiteral("unexpected value after '--%1'").arg(name);
-      }
-      if (takesValue && !a.contains(QLatin1Char('=')) && i + 1 == arguments.size()) {
-        return QStringLiteral("missing value after '--%1'").arg(name);
-      }
+    const QCommandLineOption* o = optionNamed(known, name);
+    if (o == nullptr) continue;
+    const bool takesValue = !o->valueName().isEmpty();
+    if (!takesValue && a.contains(QLatin1Char('='))) {
+      return QStringLiteral("unexpected value after '--%1'").arg(name);
+    }
+    if (takesValue && !a.contains(QLatin1Char('=')) && i + 1 == arguments.size()) {
+      return QStringLiteral("missing value after '--%1'").arg(name);
     }
   }
   QString text = qtText;
@@ -155,10 +154,10 @@ Parsed parse(const QStringList& arguments) {
   parser.addOption(play);
   parser.addOption(timedemo);
 
+  const QList<QCommandLineOption> known{help, version, record, play, timedemo};
   QStringList checked = arguments;
-  if (const QString why = checkFiles(checked); !why.isEmpty()) return refusal(why);
+  if (const QString why = checkFiles(checked, known); !why.isEmpty()) return refusal(why);
   if (!parser.parse(checked)) {
-    const QList<QCommandLineOption> known{help, version, record, play, timedemo};
     const QString unknown = firstUnknown(checked, known);
     return refusal(parser.unknownOptionNames().isEmpty() || unknown.isEmpty()
                        ? badValue(checked, known, parser.errorText())
