@@ -1,5 +1,6 @@
-// The CPU presenter's scaler in the window's own formats: every output pixel shows the frame
-// pixel under its centre, converted as SDL converts colours for that format.
+// The CPU presenter's scaler in the window's own formats, as the presenters describe them to it:
+// every output pixel shows the frame pixel under its centre, converted as SDL converts colours
+// for that format.
 #include "platform/scaler.h"
 
 #include <SDL.h>
@@ -11,15 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "present/presenting.h"  // layoutOf: the window surface's format as the scaler takes it
 #include "tests/lib/screens.h"
 
 namespace pelk {
 namespace {
-
-// The window surface's format as SDL describes it, which the scaler is given.
-PixelLayout layoutOf(const SDL_PixelFormat& f) {
-  return {f.BytesPerPixel, f.Rmask, f.Gmask, f.Bmask, f.Amask};
-}
 
 using testing::Size;
 const auto& kSizes = testing::kScreenSizes;
