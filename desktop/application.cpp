@@ -57,7 +57,6 @@ void restoreQtEnvironment() {
 
 QtStart::QtStart() {
   setQtEnvironment();
-  decorationsOff_ = std::exchange(decorationsOff, false);
   namespace fs = std::filesystem;
   std::error_code ec;
   startedIn_ = fs::current_path(ec);
@@ -86,7 +85,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   QCoreApplication::libraryPaths();
   QLibraryInfo::path(QLibraryInfo::PluginsPath);
   done();
-  if (decorationsOff_) installEventFilter(new UndoWhenShown(this));
+  if (std::exchange(decorationsOff, false)) installEventFilter(new UndoWhenShown(this));
 }
 
 }  // namespace pelk

@@ -39,9 +39,6 @@ class QtStart {
  private:
   std::filesystem::path startedIn_;
   bool moved_ = false;
-
- protected:
-  bool decorationsOff_ = false;
 };
 
 class Application : private QtStart, public QApplication {
