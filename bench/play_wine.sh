@@ -41,13 +41,7 @@ export PELK_WINDOWS_PREFIX
 [ -f "$(dirname "$WINDOWS")/Qt6Core.dll" ] && export PELK_WINE_PREFIX_DLLS=0
 
 # The pelk processes of this run, Linux's (lib.sh's pelk_pids looks for "pelk") and Wine's.
-wine_pelk_pids() {
-  local pid
-  for pid in $(pgrep -x pelk.exe); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "PELK_E2E_RUN=$WORK" &&
-      echo "$pid"
-  done
-}
+wine_pelk_pids() { run_pids pelk.exe; }
 wineserver_pid() {
   local pid
   for pid in $(pgrep -x 'wineserver(64)?'); do
@@ -58,7 +52,7 @@ wineserver_pid() {
 cleanup_wine() {
   local pid
   for pid in $(wine_pelk_pids); do kill "$pid" 2>/dev/null; done
-  WINEPREFIX=$PELK_WINEPREFIX wineserver -k 2>/dev/null
+  wineserver -k 2>/dev/null
 }
 trap 'cleanup_wine; cleanup' EXIT
 
@@ -131,7 +125,7 @@ measure() {
 }
 
 "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || fail "wineboot could not make a Wine prefix"
-WINEPREFIX=$PELK_WINEPREFIX wineserver -w
+wineserver -w
 
 printf '%-10s %-6s %6s %8s %9s %9s %s\n' size system 'cpu%' 'server%' 'passes/s' VmHWM presenter
 : >"$WORK/figures"

@@ -17,11 +17,7 @@ EVERY=${PELK_BENCH_EVERY:-5}
 . "$(dirname "$0")/../tests/e2e/lib.sh" "$(realpath "$1")" timedemo-memory
 
 recording=$WORK/longest.rec
-{
-  printf 'recording 1\nsettings 0 1\npass 5184000\npasses 5184000\nend signal\n'
-  echo "state pass=5184000 pushcount=0 timecount=0 pose=1 movestep=10 spritex=200 spritey=130 endframes=0 pulse=250 pulsefalling=1 mousex=320 mousey=240"
-  echo "frame none"
-} >"$recording"
+longest_recording >"$recording"
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
 

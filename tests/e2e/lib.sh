@@ -190,15 +190,29 @@ wm_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# The pelk processes this case started (other cases run beside it, and an X server of theirs
-# may have the number our display had).
-pelk_pids() {
+# The longest recording a game may have, on stdout: 24 hours of passes (5,184,000) of a game
+# whose time stands still.
+longest_recording() {
+  printf 'recording 1\nsettings 0 1\npass 5184000\npasses 5184000\nend signal\n'
+  echo "state pass=5184000 pushcount=0 timecount=0 pose=1 movestep=10 spritex=200 spritey=130 endframes=0 pulse=250 pulsefalling=1 mousex=320 mousey=240"
+  echo "frame none"
+}
+
+# run_pids NAME: the processes named NAME that this case started, marked by PELK_E2E_RUN in
+# their environment, which relaunched copies inherit (other cases run beside it, and an X server
+# of theirs may have the number our display had).
+run_pids() {
   local pid
-  [ -n "${DISPLAY:-}" ] || return 0
-  for pid in $(pgrep -x pelk); do
+  for pid in $(pgrep -x "$1"); do
     { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "PELK_E2E_RUN=$WORK" &&
       echo "$pid"
   done
+}
+
+# The pelk processes this case started.
+pelk_pids() {
+  [ -n "${DISPLAY:-}" ] || return 0
+  run_pids pelk
 }
 
 alive() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }

@@ -327,12 +327,7 @@ case "$CASE" in
       "$WORK/pelk.log" || fail "no line saying the recording was cut short: $(cat "$WORK/pelk.log")"
     ;;
   record-longest)
-    # 24 hours of a game whose time stands still.
-    {
-      printf 'recording 1\nsettings 0 1\npass 5184000\npasses 5184000\nend signal\n'
-      echo "state pass=5184000 pushcount=0 timecount=0 pose=1 movestep=10 spritex=200 spritey=130 endframes=0 pulse=250 pulsefalling=1 mousex=320 mousey=240"
-      echo "frame none"
-    } >"$REC"
+    longest_recording >"$REC"
     progress() { grep -Eq "^$1pass [0-9]+ of 5184000\$" "$WORK/pelk.log"; }
     "$PELK" --timedemo "$REC" >"$WORK/timedemo.txt" 2>"$WORK/pelk.log" &
     FIRST=$!

@@ -79,13 +79,7 @@ keep() { [ -n "${E2E_ARTIFACTS:-}" ] && cp "$WORK/shot.png" "$E2E_ARTIFACTS/pelk
 
 # The pelk.exe processes of this case (marked by lib.sh's PELK_E2E_RUN, which Wine hands on to
 # the programs it starts, relaunched copies too), and everything Wine runs for our prefix.
-pelk_pids() {
-  local pid
-  for pid in $(pgrep -x pelk.exe); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "PELK_E2E_RUN=$WORK" &&
-      echo "$pid"
-  done
-}
+pelk_pids() { run_pids pelk.exe; }
 wine_pids() {
   local pid
   for pid in $(pgrep '(\.exe|^wineserver(64)?|^wine(64)?(-preloader)?)$'); do
