@@ -260,34 +260,25 @@ wine_server() {
 end_wine() { [ -z "$(wine_server)" ] || wineserver -k 2>/dev/null; }
 trap 'end_wine; cleanup' EXIT
 
-if [ "${CASE#wine-}" = no-korean-font ]; then
-  # A Windows without a Korean font: Wine takes the machine's fonts from fontconfig, here told of
-  # DejaVu alone, in a prefix made so (a copied one knows the machine's fonts already).
-  cat >"$WORK/no-korean-fonts.conf" <<EOF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/fonts/truetype/dejavu</dir>
-  <cachedir>$WORK/fontconfig-cache</cachedir>
-</fontconfig>
-EOF
-  export FONTCONFIG_FILE=$WORK/no-korean-fonts.conf
-  unset PELK_WINE_TEMPLATE
-fi
-if [ "${CASE#wine-}" = no-bold-face ]; then
-  # Korean fonts without a bold: Baekmuk's alone (and DejaVu), told to Wine as above.
-  bold_less_fonts=(/usr/share/fonts/truetype/baekmuk /usr/share/fonts/truetype/dejavu)
+# fonts_only DIR...: Wine takes the machine's fonts from fontconfig, told here of those folders
+# alone, in a prefix made so (a copied one knows the machine's fonts already).
+fonts_only() {
   {
     echo '<?xml version="1.0"?>'
     echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
     echo '<fontconfig>'
-    printf '  <dir>%s</dir>\n' "${bold_less_fonts[@]}"
+    printf '  <dir>%s</dir>\n' "$@"
     echo "  <cachedir>$WORK/fontconfig-cache</cachedir>"
     echo '</fontconfig>'
-  } >"$WORK/bold-less-fonts.conf"
-  export FONTCONFIG_FILE=$WORK/bold-less-fonts.conf
+  } >"$WORK/fonts.conf"
+  export FONTCONFIG_FILE=$WORK/fonts.conf
   unset PELK_WINE_TEMPLATE
-fi
+}
+case ${CASE#wine-} in
+  no-korean-font) fonts_only /usr/share/fonts/truetype/dejavu ;;  # a Windows without a Korean font
+  # Korean fonts without a bold: Baekmuk's alone (and DejaVu)
+  no-bold-face) fonts_only /usr/share/fonts/truetype/baekmuk /usr/share/fonts/truetype/dejavu ;;
+esac
 # launcher_centred: the launcher just opened ($WID) comes to the middle of the screen (the
 # program moves it there once the window manager has placed it); LX LY are its place.
 launcher_centred() { wait_for "$WAIT" "the launcher in the middle of the screen" centred; }
