@@ -41,7 +41,8 @@ site=$out/pelk-$version-web
 rm -rf "$site" "$site.zip"
 mkdir -p "$site"
 cp "$out/cmake/page/"* "$site/"
-# The same bytes each time from the same files: fixed times, sorted names, no extra fields.
+# The same bytes each time from the same files: fixed times, sorted names, no extra fields (and
+# the times in UTC, as a zip holds local ones: the same bytes in every time zone).
 touch -d 2000-01-01T00:00:00Z "$site" "$site"/*
-(cd "$out" && find "pelk-$version-web" | LC_ALL=C sort | zip -q -X -D "pelk-$version-web.zip" -@)
+(cd "$out" && find "pelk-$version-web" | LC_ALL=C sort | TZ=UTC zip -q -X -D "pelk-$version-web.zip" -@)
 echo "pelk web: the page is in $site (and $site.zip)"
