@@ -154,6 +154,19 @@ class PictureFile : public HeadlessDisplay {
       }
     }
   }
+  // The surface is the top-left corner of the decoder's own picture of the whole file, for files
+  // SDL widens otherwise (5-bit channels; tests/display/bmp_table.py holds those against Pillow).
+  void expectCornerOfOwnWhole(const DirectDrawSurface7& s, const std::string& file) {
+    const auto whole = load(file);
+    ASSERT_TRUE(whole) << why;
+    ASSERT_LE(s.width(), whole->width());
+    ASSERT_LE(s.height(), whole->height());
+    for (int y = 0; y < s.height(); ++y) {
+      for (int x = 0; x < s.width(); ++x) {
+        ASSERT_EQ(s.pixel(x, y), whole->pixel(x, y)) << x << ", " << y;
+      }
+    }
+  }
   TempDir dir;
   std::string path = dir.file("picture.bmp");
   std::string why;
@@ -359,12 +372,15 @@ TEST_F(PictureFile, AKeptPartIsTheCornerOfTheWholePicture) {
   struct Case {
     const char* what;
     Bmp bmp;
+    bool sdlReadsItAlike = true;  // else the corner of the decoder's own whole picture
   };
   const Case cases[] = {
       {"1-bit", Bmp{.w = 9, .h = 7, .bits = 1, .palette = 2, .pixels = rows(9, 7, 1, bit)}},
       {"4-bit", Bmp{.w = 9, .h = 7, .bits = 4, .pixels = rows(9, 7, 4, index)}},
       {"8-bit", Bmp{.w = 9, .h = 7, .pixels = rows(9, 7, 8, index)}},
       {"8-bit, core header", Bmp{.info = 12, .w = 9, .h = 7, .pixels = rows(9, 7, 8, index)}},
+      {"16-bit", Bmp{.w = 9, .h = 7, .bits = 16, .palette = 0, .pixels = rows(9, 7, 16, value)},
+       false},
       {"16-bit with colour masks (565)",
        Bmp{.w = 9,
            .h = 7,
@@ -390,7 +406,11 @@ TEST_F(PictureFile, AKeptPartIsTheCornerOfTheWholePicture) {
       ASSERT_TRUE(s) << why;
       EXPECT_EQ(s->width(), std::min(used.w, 9));
       EXPECT_EQ(s->height(), std::min(used.h, 7));
-      expectCornerOfWhole(*s, file);
+      if (c.sdlReadsItAlike) {
+        expectCornerOfWhole(*s, file);
+      } else {
+        expectCornerOfOwnWhole(*s, file);
+      }
     }
   }
 }
